@@ -1,0 +1,163 @@
+#pragma once
+
+// The platform layer: every file-system and OS call of the library goes through
+// here. Paths given to these functions are GBK byte strings with "\\" or "/"
+// separators; they are made native (UTF-8, "/") only inside this layer.
+//
+// The raw calls pass through one seam, `Env`, so that tests can make a chosen
+// call fail (no space on write, failed fsync, failed rename, short read).
+
+#include "datadef/QzExport.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace QzPlatform {
+
+// ---------------------------------------------------------------------------
+// The seam. Paths here are already native (UTF-8, "/"). Results follow POSIX:
+// -1 (or a negative count) with errno set on failure.
+class QZDATADEF_API Env {
+public:
+    virtual ~Env();
+    virtual int Open(const char* path, int flags, mode_t mode);
+    virtual ssize_t Read(int fd, void* buf, size_t n);
+    virtual ssize_t PRead(int fd, void* buf, size_t n, off_t offset);
+    virtual ssize_t Write(int fd, const void* buf, size_t n);
+    virtual int Fsync(int fd);
+    virtual int Close(int fd);
+    virtual int Rename(const char* from, const char* to);
+    virtual int Unlink(const char* path);
+    virtual int Stat(const char* path, struct stat* st);
+    virtual int Chmod(const char* path, mode_t mode);
+    virtual int Mkdir(const char* path, mode_t mode);
+    virtual int Rmdir(const char* path);
+};
+
+// Forwards every call to a target; a test derives from it and overrides the
+// calls it wants to fail.
+class QZDATADEF_API EnvWrapper : public Env {
+public:
+    explicit EnvWrapper(Env* target) : target_(target) {}
+    int Open(const char* path, int flags, mode_t mode) override;
+    ssize_t Read(int fd, void* buf, size_t n) override;
+    ssize_t PRead(int fd, void* buf, size_t n, off_t offset) override;
+    ssize_t Write(int fd, const void* buf, size_t n) override;
+    int Fsync(int fd) override;
+    int Close(int fd) override;
+    int Rename(const char* from, const char* to) override;
+    int Unlink(const char* path) override;
+    int Stat(const char* path, struct stat* st) override;
+    int Chmod(const char* path, mode_t mode) override;
+    int Mkdir(const char* path, mode_t mode) override;
+    int Rmdir(const char* path) override;
+    Env* target() const { return target_; }
+
+private:
+    Env* target_;
+};
+
+// The POSIX environment.
+QZDATADEF_API Env* DefaultEnv();
+// The environment in use (DefaultEnv() unless replaced).
+QZDATADEF_API Env* CurrentEnv();
+// Replaces the environment in use; null restores the default. Not owned. Meant
+// for tests: swap it while no other thread is doing file work.
+QZDATADEF_API void SetEnv(Env* env);
+
+// ---------------------------------------------------------------------------
+// Code pages (GBK is the library's text; UTF-16 and UTF-8 at the edges).
+
+// 54936 when the system converts GB18030, else 936; chosen once per process.
+QZDATADEF_API uint32_t GetGbCodePage();
+// Each returns false (and leaves `out` empty) when the input holds an invalid
+// or truncated sequence for its encoding, or a character the target lacks.
+QZDATADEF_API bool GbkToUtf16(const std::string& gbk, std::u16string& out);
+QZDATADEF_API bool Utf16ToGbk(const std::u16string& utf16, std::string& out);
+QZDATADEF_API bool GbkToUtf8(const std::string& gbk, std::string& out);
+QZDATADEF_API bool Utf8ToGbk(const std::string& utf8, std::string& out);
+
+// GBK path with "\\" or "/" -> native path (UTF-8 with "/"). A path that is not
+// valid GBK is passed through byte for byte with only the separators changed.
+QZDATADEF_API std::string NativePath(const std::string& gbkPath);
+
+// ---------------------------------------------------------------------------
+// Files, by GBK path. All return true on success.
+
+QZDATADEF_API bool FileExists(const std::string& path);   // files and folders
+QZDATADEF_API bool IsDirectory(const std::string& path);
+QZDATADEF_API bool GetFileSize(const std::string& path, uint64_t& size);
+QZDATADEF_API bool ReadWholeFile(const std::string& path, std::string& bytes);
+// Writes the bytes to a temporary file beside `path`, fsyncs it, renames it over
+// `path` and syncs the folder: a crash leaves the old file or the new one.
+QZDATADEF_API bool WriteFileAtomic(const std::string& path, const std::string& bytes);
+// MoveFileEx with replace: `from` takes the place of `to` (replacing it),
+// flushed to disk first; the folder is synced after.
+QZDATADEF_API bool ReplaceFile(const std::string& from, const std::string& to);
+QZDATADEF_API bool MoveFile(const std::string& from, const std::string& to);  // fails if `to` exists
+QZDATADEF_API bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+QZDATADEF_API bool DeleteFile(const std::string& path);
+// Read-only means no write bit for anyone.
+QZDATADEF_API bool IsReadOnly(const std::string& path);
+QZDATADEF_API bool SetReadOnly(const std::string& path, bool readOnly);
+QZDATADEF_API bool MakeDir(const std::string& path);       // one level; true if it exists
+QZDATADEF_API bool RemoveDir(const std::string& path);     // must be empty
+
+// ---------------------------------------------------------------------------
+// Events, threads, time, trace.
+
+// A manual-reset event.
+class QZDATADEF_API Event {
+public:
+    Event(bool initiallySet = false);
+    ~Event();
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+    void Set();
+    void Reset();
+    bool IsSet() const;
+    // true when set within `timeoutMs` (0xFFFFFFFF waits for ever).
+    bool Wait(uint32_t timeoutMs) const;
+
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+constexpr uint32_t kInfinite = 0xFFFFFFFFu;
+constexpr size_t kMaxWaitObjects = 64;
+enum class WaitResult { Signaled, Timeout, Failed };
+// Waits until every event is set (wait-for-all), or the time-out passes. More
+// than kMaxWaitObjects events, or none, gives Failed.
+QZDATADEF_API WaitResult WaitForAll(const std::vector<const Event*>& events, uint32_t timeoutMs);
+
+// Runs `fn` on a new detached thread at the lowest scheduling priority the
+// system allows. false when no thread could be started (fn is not run).
+QZDATADEF_API bool StartIdleThread(std::function<void()> fn);
+
+// Milliseconds of a monotonic clock, wrapping at 32 bits.
+QZDATADEF_API uint32_t GetTickCount();
+
+// The debugger output: a process-wide sink, silent by default, stderr when
+// QZDATADEF_TRACE is set in the environment, replaceable (null restores).
+using TraceSink = std::function<void(const char* text)>;
+QZDATADEF_API void OutputDebugString(const char* text);
+QZDATADEF_API void SetTraceSink(TraceSink sink);
+
+// ---------------------------------------------------------------------------
+// Text helpers with the behaviour the library fixes.
+
+// First occurrence of `needle` in `hay`, both GBK; never matches starting in
+// the middle of a double-byte character. Null when absent (an empty needle
+// matches at hay).
+QZDATADEF_API const char* MbsStr(const char* hay, const char* needle);
+// Byte-wise A-Z -> a-z; every other byte (lead and trail bytes included) kept.
+QZDATADEF_API std::string AsciiLower(const std::string& s);
+
+}  // namespace QzPlatform
