@@ -157,7 +157,8 @@ QZDATADEF_API void SetTraceSink(TraceSink sink);
 // the middle of a double-byte character. Null when absent (an empty needle
 // matches at hay).
 QZDATADEF_API const char* MbsStr(const char* hay, const char* needle);
-// Byte-wise A-Z -> a-z; every other byte (lead and trail bytes included) kept.
+// Byte-wise A-Z -> a-z over every byte, as a plain byte-wise lowering does
+// (a trail byte in A-Z is lowered too); every other byte kept.
 QZDATADEF_API std::string AsciiLower(const std::string& s);
 
 }  // namespace QzPlatform
