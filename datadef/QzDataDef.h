@@ -18,6 +18,7 @@
 // Song records: song kinds and the legacy record
 
 // Song lists: the list node, its index and files
+#include "datadef/list/SongListBase.h"
 
 // Song lists: play lists and network lists
 
