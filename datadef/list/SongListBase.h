@@ -133,8 +133,8 @@ public:
     // ---- other ------------------------------------------------------------
     std::string GetProperty(const char* key);
     void SetProperty(const char* key, const char* value);
-    // The list the upstream handle refers to, or null (defined with the handle
-    // table, datadef/persist).
+    // The list the upstream handle refers to (the target of its handle_entry,
+    // datadef/persist/PlaylistHandle.h), or null. Defined in SongListBase.cpp.
     CSongListBase* GetUpstreamList();
     void GetFilePath(std::string& out);
     uint32_t GetListSign();
