@@ -22,6 +22,7 @@
 // Song records: media codes, resources, Sign, quality tokens
 
 // Song records: the song record and its XML node
+#include "datadef/song/SongInfoBase.h"
 
 // Song records: song kinds and the legacy record
 
