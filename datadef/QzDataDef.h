@@ -12,6 +12,10 @@
 // Host layer: utility library, logging, player core
 
 // Song records: media codes, resources, Sign, quality tokens
+#include "datadef/song/MediaCode.h"
+#include "datadef/song/NetResource.h"
+#include "datadef/song/Sign.h"
+#include "datadef/song/TResInfo.h"
 
 // Song records: the song record and its XML node
 
