@@ -22,6 +22,10 @@
 #include "datadef/host/qzlog/Log.h"
 
 // Song records: media codes, resources, Sign, quality tokens
+#include "datadef/song/MediaCode.h"
+#include "datadef/song/NetResource.h"
+#include "datadef/song/Sign.h"
+#include "datadef/song/TResInfo.h"
 
 // Song records: the song record and its XML node
 #include "datadef/song/SongInfoBase.h"
