@@ -220,4 +220,6 @@ private:
     // in memory: a caller may still hold them, so they live as long as the list.
     std::vector<CSongInfoBase*> displacedSongs;
     std::vector<CSongListBase*> displacedChildren;
+    // Copies of virtual children made by CopyData: no one else owns them.
+    std::vector<CSongListBase*> virtualClones;
 };
