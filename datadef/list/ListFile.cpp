@@ -152,6 +152,7 @@ void CSongListBase::SetLoadedChildren(std::vector<CSongListBase*>& fresh) {
 }
 
 void CSongListBase::SetLoadedSongs(std::vector<CSongInfoBase*>& fresh) {
+    FlushSerials();
     IndexClear();
     for (CSongInfoBase* song : songs)
         if (song) displacedSongs.push_back(song);

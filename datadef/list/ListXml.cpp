@@ -87,6 +87,7 @@ void CSongListBase::ChildLoad(XmlNode& node) {
 }
 
 void CSongListBase::SaveSongNode(QzLib::Xml::iterator& node) {
+    FlushSerials();
     for (CSongInfoBase* song : songs) {
         if (!song) continue;
         XmlNode child = node->AppendChild("so");

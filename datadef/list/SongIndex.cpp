@@ -93,6 +93,7 @@ void CSongListBase::RemoveSongIndex(CSongInfoBase* song) {
 CSongInfoBase* CSongListBase::FindSongByHitKey(const std::string& key, int* pos) {
     if (pos) *pos = -1;
     if (songs.empty()) return nullptr;
+    FlushSerials();
     if (!pos && buildIndex) {
         auto it = songIndex.find(key);
         return it == songIndex.end() ? nullptr : it->second;

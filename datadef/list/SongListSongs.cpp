@@ -26,13 +26,25 @@ void RePairRange(std::vector<CSongInfoBase*>& v, size_t first, size_t last, int 
 
 }  // namespace
 
+// Below this many songs a re-pairing is written at once.
+constexpr size_t kEagerRePair = 64;
+
+void CSongListBase::FlushSerials() {
+    if (!pendingEnd) return;
+    const size_t end = pendingEnd;
+    pendingEnd = 0;
+    RePairRange(songs, 0, end, pendingCounter);
+}
+
 CSongInfoBase* CSongListBase::Access(int i) {
+    FlushSerials();
     if (i < 0 || static_cast<size_t>(i) >= songs.size()) return nullptr;
     return songs[i];
 }
 
 std::vector<CSongInfoBase*>* CSongListBase::GetSongInfoVector() {
     if (!loaded && loadingState != ListLoadingInProgress) RealLoadSongInfo();
+    FlushSerials();
     return &songs;
 }
 
@@ -45,6 +57,24 @@ int CSongListBase::SetVecSongsSortIndex(CSongInfoBase* song) {
     return 1;
 }
 
+void CSongListBase::RePairUpTo(size_t end, size_t first, size_t count) {
+    // Re-pairs songs[0, end) from maxSongsSerialNum (rule 2). Any pending
+    // re-pairing lies within [0, end) and is superseded. Long runs are left
+    // pending; the songs just inserted get their numbers at once.
+    pendingEnd = 0;
+    if (end <= kEagerRePair) {
+        RePairRange(songs, 0, end, maxSongsSerialNum);
+        return;
+    }
+    pendingEnd = end;
+    pendingCounter = maxSongsSerialNum;
+    for (size_t i = first; i < first + count && i < end; ++i) {
+        long long serial = static_cast<long long>(maxSongsSerialNum) - static_cast<long long>(i);
+        if (serial < 0) break;
+        if (songs[i]) songs[i]->SetSongDefaultIndex(static_cast<int>(serial));
+    }
+}
+
 unsigned int CSongListBase::InsertOneSong(int pos, CSongInfoBase* song, int rePair) {
     if (!song) return kNoPos;
     // The same song twice in one list would be destroyed twice. Only a song
@@ -53,12 +83,14 @@ unsigned int CSongListBase::InsertOneSong(int pos, CSongInfoBase* song, int rePa
         return kNoPos;
     const size_t index =
         pos >= 0 && static_cast<size_t>(pos) < songs.size() ? static_cast<size_t>(pos) : songs.size();
+    // A pending re-pairing that reaches the insertion point would move.
+    if (pendingEnd > index) FlushSerials();
     const bool numbered = SetVecSongsSortIndex(song) != 0;
     song->SetAddTime(Now32());
     song->SetParent(this);
     songs.insert(songs.begin() + index, song);
     AddSongIndex(song);
-    if (numbered && rePair) RePairRange(songs, 0, index + 1, maxSongsSerialNum);
+    if (numbered && rePair) RePairUpTo(index + 1, index, 1);
     return static_cast<unsigned int>(index);
 }
 
@@ -81,14 +113,16 @@ unsigned int CSongListBase::InsetSongs(int pos, const std::vector<CSongInfoBase*
         song->SetParent(this);
         fresh.push_back(song);
     }
+    if (pendingEnd > index) FlushSerials();
     songs.insert(songs.begin() + index, fresh.begin(), fresh.end());
     for (CSongInfoBase* song : fresh) AddSongIndex(song);
-    if (numbered && rePair) RePairRange(songs, 0, index + fresh.size(), maxSongsSerialNum);
+    if (numbered && rePair && !fresh.empty()) RePairUpTo(index + fresh.size(), index, fresh.size());
     return static_cast<unsigned int>(index);
 }
 
 CSongInfoBase* CSongListBase::ReplaceSong(int pos, CSongInfoBase* song) {
     if (!song || pos < 0 || static_cast<size_t>(pos) >= songs.size()) return nullptr;
+    FlushSerials();
     CSongInfoBase* old = songs[pos];
     // Handing a song back as "replaced" while it stays in the list would let
     // the caller destroy a song the list still holds.
@@ -106,6 +140,7 @@ CSongInfoBase* CSongListBase::ReplaceSong(int pos, CSongInfoBase* song) {
 
 unsigned int CSongListBase::DeleteOneSong(CSongInfoBase* song) {
     if (songs.empty() || !song) return kNoPos;
+    FlushSerials();
     auto it = std::find(songs.begin(), songs.end(), song);
     if (it == songs.end()) return kNoPos;
     const unsigned int pos = static_cast<unsigned int>(it - songs.begin());
@@ -124,6 +159,7 @@ unsigned int CSongListBase::DeleteSongs(const std::vector<CSongInfoBase*>& doome
     for (CSongInfoBase* song : doomed)
         if (song && set.insert(song).second) distinct.push_back(song);
     if (distinct.empty()) return 0;
+    FlushSerials();
 
     // One pass over the list instead of a search per song.
     unsigned int found = 0;
@@ -143,6 +179,7 @@ unsigned int CSongListBase::DeleteSongs(const std::vector<CSongInfoBase*>& doome
 }
 
 unsigned int CSongListBase::DeleteSongsByPos(const std::vector<int>& positions) {
+    FlushSerials();
     // A position given twice names a slot already emptied: skipped, not counted.
     std::vector<char> emptied(songs.size(), 0);
     unsigned int count = 0;
@@ -168,6 +205,7 @@ unsigned int CSongListBase::DeleteSongsByPos(const std::vector<int>& positions) 
 
 unsigned int CSongListBase::DeleteSongsIf(bool (*predicate)(int, CSongInfoBase*, void*),
                                           void* context) {
+    FlushSerials();
     std::vector<CSongInfoBase*> taken;
     taken.swap(songs);
     songs.reserve(taken.size());
@@ -188,6 +226,7 @@ unsigned int CSongListBase::DeleteSongsIf(bool (*predicate)(int, CSongInfoBase*,
 
 unsigned int CSongListBase::DeleteAllSongs() {
     const unsigned int count = static_cast<unsigned int>(songs.size());
+    pendingEnd = 0;
     IndexClear();
     for (CSongInfoBase* song : songs) delete song;
     songs.clear();
@@ -197,6 +236,7 @@ unsigned int CSongListBase::DeleteAllSongs() {
 unsigned int CSongListBase::AttachSongInfo(std::vector<CSongInfoBase*>& in) {
     loaded = 1;
     loadingState = ListLoadingComplete;
+    FlushSerials();
     if (&in != &songs) {
         in.erase(std::remove(in.begin(), in.end(), nullptr), in.end());
         if (!songs.empty()) {
@@ -226,6 +266,7 @@ unsigned int CSongListBase::AttachSongInfo(std::vector<CSongInfoBase*>& in) {
 }
 
 void CSongListBase::DetachSongInfo(std::vector<CSongInfoBase*>* out) {
+    FlushSerials();
     if (out && out != &songs) songs.swap(*out);
     // Whatever the list holds now leaves it: the index must not name it.
     IndexClear();
@@ -243,5 +284,6 @@ int CSongListBase::BuildMaxSongsSerialNum() { return ++maxSongsSerialNum; }
 void CSongListBase::RePairMaxSongsSerialNum(int n) { maxSongsSerialNum = n; }
 
 void CSongListBase::RePairVecSongSortIndex(std::vector<CSongInfoBase*>& run, int start) {
+    FlushSerials();
     RePairRange(run, 0, run.size(), start);
 }

@@ -3,8 +3,11 @@
 
 #include "support/ListFixtures.h"
 
+#include "datadef/persist/PlaylistHandle.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace qztest;
@@ -131,12 +134,81 @@ TEST(SerialNumbers, RuleOneAndRePair) {
 }
 
 TEST(SerialNumbers, AppendingManySongsStaysFast) {
-    // Without re-pairing, appending is constant work per song.
+    // Each append with re-pairing renumbers every song before it; a long run
+    // of appends must still take about constant work per song.
     CSongListBase list;
     const int n = 100000;
-    for (int i = 0; i < n; ++i) list.InsertOneSong(-1, MakeSong("s"), 0);
+    for (int i = 0; i < n; ++i) {
+        CSongInfoBase* song = MakeSong("s");
+        list.InsertOneSong(-1, song, 1);
+        ASSERT_EQ(song->GetSongDefaultIndex(), 0);
+    }
     EXPECT_EQ(list.GetMaxSongsSerialNum(), n - 1);
-    EXPECT_EQ(list.Access(n - 1)->GetSongDefaultIndex(), n - 1);
+    std::vector<int> serials = Serials(list);
+    for (int i = 0; i < n; ++i) ASSERT_EQ(serials[i], n - 1 - i) << i;
+}
+
+// The rules written out plainly, to check the list against.
+struct SerialModel {
+    std::vector<int> serials;
+    int max = -1;
+    size_t At(int pos) const {
+        return pos >= 0 && static_cast<size_t>(pos) < serials.size() ? pos : serials.size();
+    }
+    bool Number(int& serial) {
+        if (serial >= 0 || (max < 0 && !serials.empty())) return false;
+        serial = ++max;
+        return true;
+    }
+    void RePair(size_t end) {
+        int c = max;
+        for (size_t i = 0; i < end && c >= 0; ++i) serials[i] = c--;
+    }
+    void Insert(int pos, std::vector<int> block, bool rePair) {
+        size_t index = At(pos);
+        bool numbered = false;
+        for (int& serial : block) numbered |= Number(serial);
+        serials.insert(serials.begin() + index, block.begin(), block.end());
+        if (numbered && rePair) RePair(index + block.size());
+    }
+};
+
+TEST(SerialNumbers, MatchTheRulesUnderMixedOperations) {
+    std::srand(7);
+    for (int round = 0; round < 20; ++round) {
+        CSongListBase list;
+        SerialModel model;
+        for (int step = 0; step < 400; ++step) {
+            int op = std::rand() % 10;
+            int size = static_cast<int>(model.serials.size());
+            int pos = std::rand() % 4 == 0 ? -1 : std::rand() % (size + 2);
+            bool rePair = std::rand() % 5 != 0;
+            if (op < 6) {
+                int serial = std::rand() % 8 == 0 ? std::rand() % 50 : -1;
+                CSongInfoBase* song = MakeSong("s", "", "", serial);
+                unsigned int at = list.InsertOneSong(pos, song, rePair);
+                model.Insert(pos, {serial}, rePair);
+                ASSERT_EQ(song->GetSongDefaultIndex(), model.serials[at]);
+            } else if (op < 8) {
+                std::vector<CSongInfoBase*> block;
+                std::vector<int> serials;
+                for (int k = std::rand() % 4; k > 0; --k) {
+                    block.push_back(MakeSong("b"));
+                    serials.push_back(-1);
+                }
+                list.InsetSongs(pos, block, rePair);
+                model.Insert(pos, serials, rePair);
+            } else if (op < 9 && size > 0) {
+                int victim = std::rand() % size;
+                list.DeleteSongsByPos({victim});
+                model.serials.erase(model.serials.begin() + victim);
+            } else {
+                ASSERT_EQ(Serials(list), model.serials) << "round " << round << " step " << step;
+            }
+            ASSERT_EQ(list.GetMaxSongsSerialNum(), model.max);
+        }
+        ASSERT_EQ(Serials(list), model.serials);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -307,11 +379,12 @@ TEST(Names, FullNamesAndDepth) {
               std::string(kPlayListsName) + "->G->" + kDefaultListName);
 
     // An unnamed list under a named one.
+    CSongListBase named;
+    named.SetName(kGroup1Name);
     CSongListBase* unnamed = new CSongListBase();
-    group->AttachChild(unnamed, -1);
+    named.AttachChild(unnamed, -1);
     EXPECT_EQ(unnamed->GetFullName(&parts), std::string(kGroup1Name) + "->");
-    EXPECT_EQ(parts.size(), 2u);
-    EXPECT_EQ(parts.back(), kGroup1Name);
+    EXPECT_EQ(parts, (std::vector<std::string>{kGroup1Name}));
 }
 
 TEST(Names, LongNamesAreCut) {
