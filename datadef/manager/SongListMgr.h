@@ -190,6 +190,9 @@ private:
     // Selection.cpp
     int _CancleAll(CSongListBase* parent);
 
+    // PlaylistHandle.cpp: the destructor's part in the handles' lifetime.
+    void _DetachHandleTable();
+
     // ---- Private members of the persistence and loading code -----------
     // (main files, validity and backup, loader work functions go here)
 
