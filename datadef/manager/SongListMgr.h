@@ -174,6 +174,9 @@ public:
     // (the old XML import goes here)
 
 private:
+    // Lets the tests look at the handle table and the loading fields.
+    friend struct QzMgrTestPeer;
+
     int _IsValid();
     void _AlertError(std::string message);
 
