@@ -359,6 +359,19 @@ TEST(XmlNode, CharactersGbkLacksBecomeQuestionMarks) {
     EXPECT_EQ(b, "\xb2\xa5");
 }
 
+TEST(XmlNode, CharacterReferencesReadAsGbk) {
+    XmlNode doc("");
+    ASSERT_TRUE(doc.loadString("<so a=\"&#25773;&#x653E;&amp;&#65;&#x1F3B5;\" b=\"&#;&#12x;\"/>"));
+    std::string a, b;
+    doc.GetAttr("a", a);
+    doc.GetAttr("b", b);
+    EXPECT_EQ(a.substr(0, 6), "\xb2\xa5\xb7\xc5&A");
+    if (QzPlatform::GetGbCodePage() != 54936) {
+        EXPECT_EQ(a.substr(6), "?");
+    }
+    EXPECT_EQ(b, "&#;&#12x;");  // not references: kept as written
+}
+
 class FailingEnv : public QzPlatform::EnvWrapper {
 public:
     FailingEnv() : EnvWrapper(QzPlatform::DefaultEnv()) {}
