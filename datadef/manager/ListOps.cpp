@@ -73,6 +73,7 @@ enListNameErrCode CSongListMgr::AddSongList(CSongListBase* parent, CSongListBase
         std::vector<CSongListBase*> old;
         old.swap(*children);
         for (CSongListBase* child : old) {
+            if (child == list) list->SetParent(nullptr);  // re-attached below
             if (!child || child == list) continue;
             child->SetParent(nullptr);
             if (!child->IsVirtual()) delete child;
