@@ -1,4 +1,5 @@
 #include "datadef/QzDataDef.h"
+#include "datadef/host/qzlib/Xml.h"
 #include "datadef/list/SongListBase.h"
 #include "datadef/song/SongInfoBase.h"
 
@@ -63,6 +64,16 @@ std::unique_ptr<CSongInfoBase> RichSong() {
     t.token = "tok";
     s->setQulityToken(t);
     return s;
+}
+
+// The media-code text as the song keeps it: the "mediacodes" attribute it
+// writes ("<absent>" when it writes none).
+std::string MediaCodesText(const CSongInfoBase& s) {
+    QzLib::Xml::XmlNode el("so");
+    s.SaveToXml(QzLib::Xml::iterator(el));
+    std::string text = "<absent>";
+    el._GetAttr("mediacodes", text);
+    return text;
 }
 
 }  // namespace
@@ -183,21 +194,29 @@ TEST(SongInfoBase, MediaCodeTextBothWays) {
         CSongInfoBase fromCodes;
         fromCodes.SetMediaCode(c.codes);
         EXPECT_EQ(fromCodes.GetMediaCode(), c.codes);
+        EXPECT_EQ(MediaCodesText(fromCodes), c.text);
         CSongInfoBase fromText;
         fromText.SetMediaCode(std::string(c.text));
         EXPECT_EQ(fromText.GetMediaCode(), c.codes) << c.text;
+        EXPECT_EQ(MediaCodesText(fromText), c.text);
     }
 
     CSongInfoBase s;
     s.SetMediaCode(std::vector<eMediaCode>{MC_MP3128});
     s.SetMediaCode(std::string());
     EXPECT_EQ(s.GetMediaCode(), std::vector<eMediaCode>{MC_MP3128});
+    EXPECT_EQ(MediaCodesText(s), "MP3128");
     s.SetMediaCode(std::vector<eMediaCode>{});
     EXPECT_TRUE(s.GetMediaCode().empty());
+    EXPECT_EQ(MediaCodesText(s), "<absent>");
+    // A code without a name still takes its place between the bars.
+    s.SetMediaCode(std::vector<eMediaCode>{MC_NONE, MC_MP3H});
+    EXPECT_EQ(MediaCodesText(s), "|MP3H");
 
     // An unknown name gives "none"; empty pieces are dropped by the tokenizer.
     s.SetMediaCode(std::string("MP3128|mp3128||MV500"));
     EXPECT_EQ(s.GetMediaCode(), (std::vector<eMediaCode>{MC_MP3128, MC_NONE, MC_MV500}));
+    EXPECT_EQ(MediaCodesText(s), "MP3128|mp3128||MV500");
     EXPECT_EQ(s.IsExistMediaCode(MC_MV500), 1);
     EXPECT_EQ(s.IsExistMediaCode(MC_MP4), 0);
 }
