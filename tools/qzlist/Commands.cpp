@@ -522,10 +522,12 @@ int CmdRename(Session& s, Args& a) {
     const size_t depth = parts.empty() ? 0 : parts.size() - 1;
     std::vector<CSongListBase*> owners;
     CollectOwnFiles(list, owners);
-    const bool sameName = list->GetName() == gbk;
+    CSongListBase* sibling = nullptr;
+    if (s.folder.Mgr().GetSongList(list->GetParent(), gbk, sibling))
+        throw Error("cannot rename " + ShowName(list) + " to \"" + newName + "\": " + NameRefusal(ListNameExist));
     for (CSongListBase* l : owners) {
         const std::string target = l->GetLocalPath() + FileNameWith(l, depth, gbk);
-        if (!sameName && QzPlatform::FileExists(target))
+        if (QzPlatform::FileExists(target))
             throw Error("cannot rename " + ShowName(list) + ": a file " + ToUtf8(target) +
                         " is already in the folder");
     }

@@ -56,6 +56,23 @@ int CharWidth(uint32_t cp) {
     return 1;
 }
 
+// The library converts with GB18030 where the system has it, which reaches
+// every character through four-byte sequences; GBK proper has none of those.
+bool IsPlainGbk(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= bytes.size()) return false;
+        const unsigned char t = static_cast<unsigned char>(bytes[i + 1]);
+        if (t >= 0x30 && t <= 0x39) return false;
+        i += 2;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool IsValidUtf8(const std::string& text) {
@@ -71,13 +88,13 @@ bool IsValidUtf8(const std::string& text) {
 std::string ToGbk(const std::string& utf8, const std::string& what) {
     if (!IsValidUtf8(utf8)) throw Error("the " + what + " is not valid UTF-8 text");
     std::string gbk;
-    if (!QzPlatform::Utf8ToGbk(utf8, gbk)) {
+    if (!QzPlatform::Utf8ToGbk(utf8, gbk) || !IsPlainGbk(gbk)) {
         // Name the first character that GBK lacks, so the user knows what to change.
         uint32_t cp;
         for (size_t i = 0; i < utf8.size();) {
             const size_t n = DecodeUtf8(utf8, i, cp);
             std::string one;
-            if (!QzPlatform::Utf8ToGbk(utf8.substr(i, n), one)) {
+            if (!QzPlatform::Utf8ToGbk(utf8.substr(i, n), one) || !IsPlainGbk(one)) {
                 char code[16];
                 std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
                 throw Error("the " + what + " \"" + utf8 + "\" cannot be represented in GBK, " +
