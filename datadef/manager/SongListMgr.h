@@ -1,0 +1,206 @@
+#pragma once
+
+// The list manager: the object through which the host changes the tree of
+// song lists. All its operations are members of CSongListMgr; they are spread
+// over several sources by concern:
+//   manager/SongListMgr.cpp   frame, lifecycle, alert, validity, filter
+//   manager/ListOps.cpp       adding, renaming, deleting and finding lists
+//   manager/SongOps.cpp       adding, deleting, fetching and moving songs
+//   manager/Selection.cpp     song, search and list marks
+//   manager/Sorting.cpp       sorting, shuffling, duplicate removal
+//   persist/PlaylistHandle.cpp  weak play-list handles
+//   persist/...               main files, validity and backup, loading
+
+#include "datadef/QzExport.h"
+#include "datadef/list/SongListBase.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CSongInfoBase;
+class CSongListBase;
+class CSongListMgr;
+class IListLoadingListener;
+struct handle_entry;
+struct handle_weak;
+
+// Factory for the list and song objects of a tree; the host implements it.
+class QZDATADEF_API ICreateFactory {
+public:
+    ICreateFactory() {}
+    ICreateFactory(const ICreateFactory&) {}
+    ICreateFactory& operator=(const ICreateFactory&) { return *this; }
+
+    // A new song record, owned by the caller.
+    virtual CSongInfoBase* CreateSongInfo() = 0;
+    // A new list node, owned by the caller.
+    virtual CSongListBase* CreateSongList() = 0;
+
+    virtual ~ICreateFactory() {}
+};
+
+// Factory of plain nodes and records (used for throw-away managers, e.g. to
+// check a set of list files).
+class QZDATADEF_API BaseListCreater : public ICreateFactory {
+public:
+    CSongInfoBase* CreateSongInfo() override;
+    CSongListBase* CreateSongList() override;
+};
+
+// Host hook told about the whole tree at three moments; never owned.
+class QZDATADEF_API IListProcessFilter {
+public:
+    // Before ClearAll empties the tree and before the manager destroys it.
+    virtual void OnBeforeClear(CSongListBase* root) = 0;
+    // From OnAfterLoadTree, once the host has the tree loaded.
+    virtual void OnAfterLoad(CSongListBase* root) = 0;
+    // Before the main file is saved.
+    virtual void OnBeforeSave(CSongListBase* root) = 0;
+
+    virtual ~IListProcessFilter() {}
+};
+
+// Result of adding and renaming a list.
+enum enListNameErrCode : int32_t {
+    ListNameFailed = 0,   // not valid, null list, or no child vector; alerted
+    ListNameOk = 1,
+    ListNameExist = 2,    // a sibling already bears the name
+    ListNameInvalid = 3,  // the name cannot stand as a list (file) name
+};
+
+// How the tree's songs are loaded (the background loader's choice).
+enum ListLoadingMethod : int32_t {
+    LoadMethodNone = 0,        // no background loading; lists load on demand
+    LoadMethodWorker = 1,      // read and parse each file on the worker thread
+    LoadMethodOverlapped = 2,  // overlapped reads, parse as each completes
+};
+
+class QZDATADEF_API CSongListMgr {
+public:
+    // A null factory leaves the manager invalid (alerted); every checked
+    // operation then fails with its "NotValid" alert.
+    CSongListMgr(ICreateFactory* pCreater = nullptr);
+    // Sets the loading state to exit, lets the filter see the tree, releases
+    // the play-list handle entries (see PlaylistHandle.h) and destroys the tree.
+    virtual ~CSongListMgr();
+
+    // A copy would share the tree and destroy it twice.
+    CSongListMgr(const CSongListMgr&) = delete;
+    CSongListMgr& operator=(const CSongListMgr&) = delete;
+
+    void SetFilter(IListProcessFilter* filter);
+
+    // ---- Lists ---------------------------------------------------------
+    enListNameErrCode AddSongList(CSongListBase* parent, CSongListBase* list, int pos);
+    enListNameErrCode RenameSongList(CSongListBase* list, std::string newName);
+    int DeleteSongList(CSongListBase* list);
+
+    int GetSongList(std::vector<std::string>& parts, CSongListBase*& out);
+    int GetSongList(std::string fullName, CSongListBase*& out);
+    int GetSongList(CSongListBase* parent, int index, CSongListBase*& out);
+    int GetSongList(CSongListBase* parent, std::string name, CSongListBase*& out);
+
+    int GetChildrenVector_s(CSongListBase* list, std::vector<CSongListBase*>*& out);
+    std::string GetRecommendPlayListName(CSongListBase* group, const std::string& base);
+
+    // ---- Songs ---------------------------------------------------------
+    int AddSongInfo(CSongListBase* list, CSongInfoBase* song, int pos);
+    int AddSongInfo(CSongListBase* list, const std::vector<CSongInfoBase*>& songs, int pos);
+    int DeleteSongInfo(CSongListBase* list, CSongInfoBase* song);
+    int DeleteSongInfo(CSongListBase* list, const std::vector<CSongInfoBase*>& songs);
+    int DeleteSongInfo(CSongListBase* list, const std::vector<int>& positions);
+    int RemoveSongInfo(CSongListBase* list, const std::vector<CSongInfoBase*>& songs);
+    int DeleteListAllSongs(CSongListBase* list);
+    int GetSongInfo(CSongListBase* list, int pos, CSongInfoBase*& out);
+    int GetSongInfos(CSongListBase* list, std::vector<int> positions, std::vector<CSongInfoBase*>& out);
+    int GetListAllSongInfos(CSongListBase* list, std::vector<CSongInfoBase*>& out);
+    int MoveSongsInList(CSongListBase* list, const std::vector<int>& positions, int pos,
+                        std::vector<int>& newPositions);
+    int ClearAll();
+
+    // ---- Selection and search (Selection.cpp) -------------------------
+    int SelectSongInfos(CSongListBase* list, const std::vector<int>& positions, int clearOthers);
+    int SelectSongInfos(const std::vector<CSongInfoBase*>& songs, int clearOthers);
+    int CancleSelect(CSongListBase* list, const std::vector<int>& positions);
+    int CancleSelect(std::vector<CSongInfoBase*>& songs);
+    int CancleSelect(CSongListBase* list, int pos);
+    int CancleSelect(CSongInfoBase* song);
+    int CancleSelectListAllSongs(CSongListBase* list);
+    int GetSelectedSongInfos(CSongListBase* list, std::vector<CSongInfoBase*>& out);
+    int GetSelectedSongInfos(CSongListBase* list, std::vector<int>& out);
+
+    int SelectBySearch(CSongListBase* list, std::string text);
+    int CancleSearchSelect(CSongListBase* list);
+    int GetSearchSelectedSong(CSongListBase* list, std::vector<CSongInfoBase*>& out);
+    int GetSearchSelectedSong(CSongListBase* list, std::vector<int>& out);
+
+    int SelectSongList(CSongListBase* list);
+    int CancleSelect(CSongListBase* list);
+    int CancleAllSelect(CSongListBase* parent);
+    int GetSelectedSongList(CSongListBase* parent, std::vector<CSongListBase*>& out,
+                            std::vector<int>* positions = nullptr);
+
+    // ---- Sorting and duplicates (Sorting.cpp) --------------------------
+    int SortSongInfos(CSongListBase* list, uint32_t& sortType, int& asc, int toDefault);
+    void SortSongInfos(std::vector<CSongInfoBase*>& songs, uint32_t& sortType, int& asc);
+    int SortSongInfosInSpecialArea(CSongListBase* list, const uint32_t& sortType, int asc,
+                                   uint32_t head, uint32_t tail);
+    int DeleteRepeat(CSongListBase* list, CSongInfoBase* keep, int keepFirst);
+
+    // ---- Play-list handles (persist/PlaylistHandle.cpp) ----------------
+    handle_weak* OpenHandleWeak2(void* owner, const char* tag, CSongListBase* list);
+    handle_weak* OpenHandleWeak(void* owner, const char* tag, const std::string& first,
+                                const std::string& second);
+    long CloseHandleWeak(void* owner, const char* tag, handle_weak* handle);
+    // Releases the entries of `list` and of every list below it; call before
+    // destroying a list that has left the tree.
+    void OnListDelete(CSongListBase* list);
+    // Takes the entry out of the table without freeing it.
+    void OnPlaylistHandleDestroy(handle_entry* entry);
+    // An entry's disposer: out of its manager's table, then freed.
+    static void playlist_handle_onentdestroy(handle_entry* entry);
+
+    // ---- Main files and list-tree XML (persist) ------------------------
+    // (public members of the main-file and tree XML code go here)
+
+    // ---- List validity, backup and renewal (persist) -------------------
+    // (static members of the validity and backup code go here)
+
+    // ---- Asynchronous loading (persist) --------------------------------
+    // (public members of the loader go here)
+
+    // ---- Old play-list import -------------------------------------------
+    // (the old XML import goes here)
+
+private:
+    int _IsValid();
+    void _AlertError(std::string message);
+
+    void _DeleteSongListInThread(CSongListBase* list);
+    static unsigned int _ThreadDeleteSongList(void* list);
+
+    int _GetSongInfoVector_s(CSongListBase* list, std::vector<CSongInfoBase*>*& out);
+    int _FindListInVec(std::vector<CSongListBase*>* children, const std::string& name,
+                       CSongListBase*& out);
+    int _IsNameExist(CSongListBase* parent, std::string name);
+    CSongListBase* _GetSongListByFullName(const std::vector<std::string>& parts);
+    CSongListBase* _GetSongListByFullName(std::string fullName);
+
+    // Selection.cpp
+    int _CancleAll(CSongListBase* parent);
+
+    // ---- Private members of the persistence and loading code -----------
+    // (main files, validity and backup, loader work functions go here)
+
+    CSongListBase* rootList = nullptr;          // owned
+    ICreateFactory* factory = nullptr;          // not owned
+    int valid = 0;
+    ListLoadingMethod loadingMethod = LoadMethodNone;
+    IListLoadingListener* loadingListener = nullptr;  // not owned
+    ListLoadingState loadingState = ListLoadingIdle;
+    IListProcessFilter* filter = nullptr;       // not owned
+    std::vector<handle_entry*> handleTable;
+
+    // ---- Fields of the persistence and loading code go here ------------
+};
