@@ -10,14 +10,28 @@
 #include "datadef/host/platform/Platform.h"
 
 // Host layer: utility library, logging, player core
+#include "datadef/host/core/DataManager.h"
+#include "datadef/host/qzlib/DateTime.h"
+#include "datadef/host/qzlib/Encrypt.h"
+#include "datadef/host/qzlib/Filezip.h"
+#include "datadef/host/qzlib/Json.h"
+#include "datadef/host/qzlib/StringUtility.h"
+#include "datadef/host/qzlib/Xml.h"
+#include "datadef/host/qzlog/Log.h"
 
 // Song records: media codes, resources, Sign, quality tokens
+#include "datadef/song/MediaCode.h"
+#include "datadef/song/NetResource.h"
+#include "datadef/song/Sign.h"
+#include "datadef/song/TResInfo.h"
 
 // Song records: the song record and its XML node
+#include "datadef/song/SongInfoBase.h"
 
 // Song records: song kinds and the legacy record
 
 // Song lists: the list node, its index and files
+#include "datadef/list/SongListBase.h"
 
 // Song lists: play lists and network lists
 

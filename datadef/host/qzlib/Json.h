@@ -1,0 +1,15 @@
+#pragma once
+
+// JSON values and writers of the utility library: JsonCpp itself, whose
+// interface (Value, ValueType, FastWriter) the library was written against.
+
+// Some JsonCpp releases mark the old writers deprecated; the compact
+// FastWriter is the one the library's JSON texts are made with.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <json/json.h>
+#pragma GCC diagnostic pop
+
+namespace QzLib {
+namespace Json = ::Json;
+}  // namespace QzLib

@@ -1,0 +1,197 @@
+#pragma once
+
+// XML documents of the utility library. An `XmlNode` is a handle to an element
+// of a document: copies of a handle share the document, and a change made
+// through any handle belongs to that document. Texts are GBK bytes and pass
+// through unchanged; files are written declaring encoding="GBK", and files that
+// declare (or carry the byte-order mark of) UTF-8 or UTF-16 are converted to
+// GBK when they are loaded.
+
+#include "datadef/QzExport.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace QzLib {
+namespace Xml {
+
+class iterator;
+struct XmlDocument;  // private: the parsed document and its buffer
+
+// A zero-terminated text argument that may be given as `const char*` (null is
+// taken as "") or as a std::string, without copying it.
+class CStr {
+public:
+    CStr(const char* s) : s_(s ? s : "") {}
+    CStr(const std::string& s) : s_(s.c_str()) {}
+    const char* c_str() const { return s_; }
+
+private:
+    const char* s_;
+};
+
+// Called once per attribute by `EnumAttribute`; a non-zero result stops the walk.
+typedef int (*EnumAttributeCallback)(void* ctx, const char* name, const char* value);
+
+class QZDATADEF_API XmlNode {
+public:
+    // An empty document, to be filled by LoadFile or loadString.
+    XmlNode();
+    // With a tag: a new document whose root element has that tag. With "": an
+    // empty document.
+    explicit XmlNode(const char* tag);
+    explicit XmlNode(const std::string& tag);
+
+    // Non-zero when the file (a GBK path) or text was parsed; the handle then
+    // stands for the root element. On failure the handle stands for nothing and
+    // LastError() says why. Copies made before the load keep the old document.
+    int LoadFile(const std::string& path);
+    int loadString(const char* text);
+    int loadString(const std::string& text);
+
+    // Writes the whole document (with an XML declaration of encoding GBK) to
+    // `path`, replacing an existing file atomically: a failed save leaves the
+    // old file as it was. Non-zero on success; 0 for a document without a root.
+    int SaveFile(const std::string& path) const;
+    // The whole document as the text SaveFile writes.
+    std::string ToString() const;
+
+    // Non-zero when the handle stands for an element.
+    int IsValid() const;
+    // The element's tag ("" when the handle stands for nothing).
+    std::string TagName() const;
+
+    // A new last child element with that tag (an invalid handle when this one
+    // stands for nothing).
+    XmlNode AppendChild(const CStr& tag);
+    // The first child element with that tag; invalid when there is none.
+    XmlNode FirstChildren(const CStr& tag) const;
+    // All child elements with that tag, in document order.
+    std::vector<XmlNode> FindChildren(const CStr& tag) const;
+    // Iteration over all child elements, whatever their tags, in document order.
+    iterator ChildBegin() const;
+    iterator ChildEnd() const;
+
+    // Sets the attribute, replacing one of the same name (which keeps its
+    // place); a new attribute goes last. Non-zero on success.
+    int _SetAttr(const CStr& name, const CStr& value);
+    // Non-zero, with the value, when the attribute exists; 0 (out untouched)
+    // when it does not.
+    int _GetAttr(const CStr& name, std::string& out) const;
+
+    // The int and string forms: non-zero with the value when present; 0 when
+    // absent, the out-value then left as it was. Decimal text is read as a
+    // 32-bit value (text that is not a number reads as 0).
+    int GetAttr(const CStr& name, int& out) const;
+    int GetAttr(const CStr& name, std::string& out) const;
+
+    // The other forms: 1 with the value when present; when absent the
+    // out-value is set to 0 (false) and the result is 0.
+    //  - unsigned int (also uint32_t, the 32-bit "unsigned long" of the stored
+    //    files): the low 32 bits of the decimal value ("-1" reads 0xFFFFFFFF);
+    //  - long / long long (64-bit signed), unsigned long / unsigned long long
+    //    (uint64_t): the decimal value;
+    //  - bool: true when the decimal value is not 0 (or the text is "true").
+    // A 32-bit signed field is an int32_t, which is an int: it takes the int
+    // form above.
+    int GetAttr(const CStr& name, unsigned int& out) const;
+    int GetAttr(const CStr& name, long& out) const;
+    int GetAttr(const CStr& name, unsigned long& out) const;
+    int GetAttr(const CStr& name, long long& out) const;
+    int GetAttr(const CStr& name, unsigned long long& out) const;
+    int GetAttr(const CStr& name, bool& out) const;
+
+    // Writes any value as decimal text through _SetAttr: a bool as "1" or "0",
+    // integers and enumerations in decimal (signed or unsigned as their type),
+    // strings and character arrays as they are.
+    template <typename T>
+    int SetAttr(const CStr& name, const T& value);
+
+    // Calls `callback(ctx, name, value)` for every attribute, in order, until
+    // it returns non-zero. 1 when the handle stands for an element, else 0.
+    int EnumAttribute(EnumAttributeCallback callback, void* ctx) const;
+
+    // A text about the last failed load (parser message and byte offset), for
+    // logging; "" after a successful load.
+    std::string LastError() const;
+
+    bool operator==(const XmlNode& other) const { return node_ == other.node_; }
+    bool operator!=(const XmlNode& other) const { return node_ != other.node_; }
+
+private:
+    friend class iterator;
+    XmlNode(std::shared_ptr<XmlDocument> doc, void* node) : doc_(std::move(doc)), node_(node) {}
+    int LoadBytes(std::string bytes);
+    const char* FindAttr(const char* name) const;  // null when absent
+    int SetAttrText(const char* name, const char* value);
+
+    std::shared_ptr<XmlDocument> doc_;
+    void* node_ = nullptr;  // the element inside doc_, null for none
+};
+
+// Stands on one element; its increment moves to the next sibling element.
+class QZDATADEF_API iterator {
+public:
+    iterator() = default;
+    iterator(const XmlNode& node) : node_(node) {}
+
+    XmlNode& operator*() { return node_; }
+    const XmlNode& operator*() const { return node_; }
+    XmlNode* operator->() { return &node_; }
+    const XmlNode* operator->() const { return &node_; }
+
+    iterator& operator++();
+    iterator operator++(int) {
+        iterator old(*this);
+        ++*this;
+        return old;
+    }
+
+    bool operator==(const iterator& other) const { return node_.node_ == other.node_.node_; }
+    bool operator!=(const iterator& other) const { return node_.node_ != other.node_.node_; }
+
+private:
+    XmlNode node_;
+};
+
+// ---------------------------------------------------------------------------
+
+namespace detail {
+template <typename T>
+struct IsText
+    : std::integral_constant<bool, std::is_same<T, std::string>::value ||
+                                       std::is_convertible<const T&, const char*>::value> {};
+}  // namespace detail
+
+template <typename T>
+int XmlNode::SetAttr(const CStr& name, const T& value) {
+    if constexpr (std::is_same<T, bool>::value) {
+        return _SetAttr(name, value ? "1" : "0");
+    } else if constexpr (std::is_same<T, std::string>::value) {
+        return _SetAttr(name, CStr(value));
+    } else if constexpr (detail::IsText<T>::value) {
+        return _SetAttr(name, CStr(static_cast<const char*>(value)));
+    } else if constexpr (std::is_enum<T>::value) {
+        return SetAttr(name, static_cast<typename std::underlying_type<T>::type>(value));
+    } else if constexpr (std::is_integral<T>::value && std::is_signed<T>::value) {
+        char text[24];
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+        return _SetAttr(name, text);
+    } else if constexpr (std::is_integral<T>::value) {
+        char text[24];
+        std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(value));
+        return _SetAttr(name, text);
+    } else {
+        static_assert(std::is_floating_point<T>::value, "SetAttr: no text form for this type");
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", static_cast<double>(value));
+        return _SetAttr(name, text);
+    }
+}
+
+}  // namespace Xml
+}  // namespace QzLib

@@ -1,0 +1,223 @@
+#pragma once
+
+// One node of the tree of song lists: the invisible root, the groups, the play
+// lists. A node owns its non-virtual children and its songs, keeps the serial
+// numbers that remember the list's default order, an optional hit-key index,
+// and reads and writes its own list file.
+
+#include "datadef/QzExport.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CSongInfoBase;
+class CSongListMgr;
+// Opaque weak handle to a play list; the handle table of the manager gives it
+// its meaning.
+struct handle_weak;
+
+namespace QzLib {
+namespace Xml {
+class XmlNode;
+class iterator;
+}  // namespace Xml
+}  // namespace QzLib
+
+// Where the background loader stands with a list (and, on the manager, with the
+// whole tree). The value 3 is never used.
+enum ListLoadingState : int32_t {
+    ListLoadingIdle = 0,
+    ListLoadingInProgress = 1,
+    ListLoadingComplete = 2,
+    ListLoadingExit = 4,
+};
+
+// The code page used when list names and paths are turned into UTF-16: 54936
+// (GB18030) when the system knows it, else 936. Chosen once per process.
+QZDATADEF_API uint32_t GetGbCodePage();
+
+class QZDATADEF_API CSongListBase {
+    // The manager reads list files and loads on demand through the protected
+    // readers (main file, background loader).
+    friend class CSongListMgr;
+
+public:
+    CSongListBase();
+    CSongListBase(const CSongListBase& other);
+
+    // ---- virtual slots, in order ------------------------------------------
+    virtual CSongListBase* Clone();
+    virtual CSongInfoBase* CreateSongInfo();
+    virtual CSongListBase* CreateSongList();
+    virtual void ChildLoad(QzLib::Xml::XmlNode& node);
+    virtual void ChildSave(QzLib::Xml::XmlNode& node);
+    virtual void OnLoadSongInfoException();
+    virtual CSongListBase& operator=(const CSongListBase& other);
+    virtual ~CSongListBase();
+
+    // ---- tree links -------------------------------------------------------
+    CSongListBase* GetParent();
+    void SetParent(CSongListBase* newParent);
+    void AttachChild(CSongListBase* child, int pos);
+    void DettachChild(CSongListBase* child);
+    // Loads the child nodes on demand first.
+    std::vector<CSongListBase*>* GetChildrenVector();
+    int CountSongs();
+
+    // ---- songs ------------------------------------------------------------
+    CSongInfoBase* Access(int i);
+    // Loads the songs on demand first.
+    std::vector<CSongInfoBase*>* GetSongInfoVector();
+    unsigned int InsertOneSong(int pos, CSongInfoBase* song, int rePair);
+    unsigned int InsetSongs(int pos, const std::vector<CSongInfoBase*>& block, int rePair);
+    CSongInfoBase* ReplaceSong(int pos, CSongInfoBase* song);
+    unsigned int DeleteOneSong(CSongInfoBase* song);
+    unsigned int DeleteSongs(const std::vector<CSongInfoBase*>& doomed);
+    unsigned int DeleteSongsByPos(const std::vector<int>& positions);
+    unsigned int DeleteSongsIf(bool (*predicate)(int, CSongInfoBase*, void*), void* context);
+    unsigned int DeleteAllSongs();
+    unsigned int AttachSongInfo(std::vector<CSongInfoBase*>& in);
+    void DetachSongInfo(std::vector<CSongInfoBase*>* out);
+
+    // ---- serial numbers ---------------------------------------------------
+    int GetMaxSongsSerialNum();
+    int BuildMaxSongsSerialNum();
+    void RePairMaxSongsSerialNum(int n);
+    void RePairVecSongSortIndex(std::vector<CSongInfoBase*>& run, int start);
+
+    // ---- names ------------------------------------------------------------
+    std::string GetName();
+    void SetName(const std::string& newName);
+    std::string GetShowName();
+    void SetShowName(std::string newShowName);
+    std::string GetFullName(std::vector<std::string>* parts = nullptr);
+    std::string GetFullShowName(std::vector<std::string>* parts = nullptr);
+
+    // ---- kinds, by name ---------------------------------------------------
+    int IsSongListParent();
+    int IsSongListNode();
+    int IsRadioListParent();
+    int IsRadioListNode();
+
+    // ---- flags and plain fields -------------------------------------------
+    int IsSelected();
+    void SetSelected(int value);
+    int IsAllowMultChoice();
+    void SetAllowMultChoice(int value);
+    uint32_t GetDwSortType();
+    void SetSortType(uint32_t value);
+    int IsAscSort();
+    void SetAscSort(int value);
+    int IsVirtual();
+    void SetVirtual(int value);
+    bool IsNoSave();
+    void SetNoSave();
+    int GetListSongCount();
+    void SetListSongCount(int value);
+    // The first non-zero read-only flag on the upstream chain, or 0.
+    int GetReadOnlyFlag();
+    void SetReadOnlyFlag(int value);
+    int IsBuildIndex();
+    void SetBuildIndex(int on);
+    ListLoadingState GetLoadingState();
+    void SetLoadingState(ListLoadingState state);
+    handle_weak* GetUpstream();
+    void SetUpstream(handle_weak* handle);
+    std::string GetLocalPath();
+    void SetLocalPath(const std::string& path);
+    int IsLocalFile();
+
+    // ---- other ------------------------------------------------------------
+    std::string GetProperty(const char* key);
+    void SetProperty(const char* key, const char* value);
+    // The list the upstream handle refers to (the target of its handle_entry,
+    // datadef/persist/PlaylistHandle.h), or null. Defined in SongListBase.cpp.
+    CSongListBase* GetUpstreamList();
+    void GetFilePath(std::string& out);
+    uint32_t GetListSign();
+
+    // ---- hit-key index ----------------------------------------------------
+    void TryBuildIndex();
+    void AddSongIndex(CSongInfoBase* song);
+    void RemoveSongIndex(CSongInfoBase* song);
+    CSongInfoBase* FindSongByHitKey(const std::string& key, int* pos);
+    bool HitTest(CSongInfoBase* song);
+
+    // ---- XML node and list files ------------------------------------------
+    // Main-file form.
+    int SaveToXml(QzLib::Xml::iterator& node);
+    // Exported form: also saves the list's own file into `folder` (or its
+    // localPath when `folder` is empty).
+    int SaveToXml(QzLib::Xml::iterator& node, const std::string& folder);
+    int LoadFromXml(QzLib::Xml::iterator& node, const std::string& folder);
+    std::string GetSaveFileName();
+    void DeleteListFile(const std::string& folder);
+    void SaveToFile(const std::string& folder);
+    int RealLoadSongInfoFromString(const char* text);
+    unsigned int AsyncRealLoadSongInfo();
+    void SaveToQzlFile(const std::string& path);
+    bool OpenQzlFile(const std::string& path);
+    static std::string GetCdListFilePath();
+    static std::string GetCdListDirPath();
+
+protected:
+    void Clear();
+    void CopyData(const CSongListBase& other);
+    int GetDepthIndex();
+    int SetVecSongsSortIndex(CSongInfoBase* song);
+    void ModifyFileName(int depth, const std::string& newName);
+
+    void SaveSongNode(QzLib::Xml::iterator& node);
+    void SaveListNode(CSongListBase* list, QzLib::Xml::iterator& node, const std::string& folder);
+    void ReadListNodes(CSongListBase* list, QzLib::Xml::iterator& node);
+    std::string MakeFileName(std::vector<std::string>& parts);
+    int RealLoad();
+    int RealLoadSongInfo();
+    // Restores a damaged list file of the list groups from the player's
+    // backups, or writes an empty song file; non-zero on success.
+    int RepairListFile(const std::string& path, int& nRepairMethod, int& nRepairErrCode);
+
+    // ---- fields -----------------------------------------------------------
+    int selected;
+    int allowMultChoice;
+    uint32_t sortType;
+    int ascSort;
+    std::string name;
+    std::string showName;
+    CSongListBase* parent;
+    std::vector<CSongListBase*> children;
+    std::vector<CSongInfoBase*> songs;
+    int loaded;
+    std::string localPath;
+    int virtualFlag;
+    int noSave;
+    int listSongCount;
+    int readOnly;
+    int buildIndex;
+    std::map<std::string, std::string> properties;
+    std::unordered_map<std::string, CSongInfoBase*> songIndex;
+    handle_weak* upstream;
+    int maxSongsSerialNum;
+    ListLoadingState loadingState;
+
+private:
+    // Songs are entered into the index and taken out of it with these, so that
+    // the index and its inverse always agree.
+    void IndexPut(const std::string& key, CSongInfoBase* song);
+    void IndexEraseKey(const std::string& key);
+    void IndexClear();
+    void ReadSongs(QzLib::Xml::XmlNode& root, bool enterIndex);
+    void SetLoadedSongs(std::vector<CSongInfoBase*>& fresh);
+    void SetLoadedChildren(std::vector<CSongListBase*>& fresh);
+
+    // Inverse of songIndex (song -> the key it is held under), so that a song
+    // whose key changed after it was entered is still taken out when it leaves.
+    std::unordered_map<CSongInfoBase*, std::string> indexKeyOf;
+    // Songs and nodes displaced when contents are read over contents already
+    // in memory: a caller may still hold them, so they live as long as the list.
+    std::vector<CSongInfoBase*> displacedSongs;
+    std::vector<CSongListBase*> displacedChildren;
+};
