@@ -10,6 +10,8 @@
 #include "datadef/host/platform/Platform.h"
 
 // Host layer: utility library, logging, player core
+#include "datadef/host/qzlib/Dir.h"
+#include "datadef/host/qzlib/Pinyin.h"
 #include "datadef/host/core/DataManager.h"
 #include "datadef/host/qzlib/DateTime.h"
 #include "datadef/host/qzlib/Encrypt.h"
