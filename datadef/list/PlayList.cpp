@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -23,6 +24,21 @@ uint32_t NextTempId()
 }
 
 std::once_flag g_playTimeOnce;
+
+// Song -> the play lists whose playing item it is.
+std::mutex g_playingLock;
+std::unordered_multimap<const CSongInfoBase*, CPlayList*> g_playing;
+
+void EraseEntry(const CSongInfoBase* song, CPlayList* list)
+{
+    auto range = g_playing.equal_range(song);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == list) {
+            g_playing.erase(it);
+            return;
+        }
+    }
+}
 
 }  // namespace
 
@@ -83,15 +99,43 @@ CPlayList& CPlayList::operator=(const CPlayList& other)
 
 CPlayList::~CPlayList()
 {
-    // The songs go with the base; none of them may leave a dangling pointer
-    // here in the meantime.
-    playingItem = nullptr;
+    SetPlayingItem(nullptr);
+}
+
+void CPlayList::SetPlayingItem(CSongInfoBase* song)
+{
+    std::lock_guard<std::mutex> lock(g_playingLock);
+    if (playingItem)
+        EraseEntry(playingItem, this);
+    playingItem = song;
+    if (song)
+        g_playing.emplace(song, this);
+}
+
+void CPlayList::ForgetPlayingSong(const CSongInfoBase* song)
+{
+    std::lock_guard<std::mutex> lock(g_playingLock);
+    auto range = g_playing.equal_range(song);
+    for (auto it = range.first; it != range.second; ++it)
+        it->second->playingItem = nullptr;
+    g_playing.erase(range.first, range.second);
+}
+
+bool CPlayList::IsPlayingItemOf(const CSongInfoBase* song, const CSongListBase* list)
+{
+    std::lock_guard<std::mutex> lock(g_playingLock);
+    auto range = g_playing.equal_range(song);
+    for (auto it = range.first; it != range.second; ++it) {
+        if (static_cast<const CSongListBase*>(it->second) == list)
+            return true;
+    }
+    return false;
 }
 
 void CPlayList::Init()
 {
     playing = 0;
-    playingItem = nullptr;
+    SetPlayingItem(nullptr);
     radioParam.Reset();
     uploading = 0;
     modify = 0;

@@ -67,7 +67,7 @@ public:
     int IsPlaying() const { return playing; }
     void SetPlaying(int p) { playing = p; }
     CSongInfoBase* GetPlayingItem() const { return playingItem; }
-    void SetPlayingItem(CSongInfoBase* song) { playingItem = song; }
+    void SetPlayingItem(CSongInfoBase* song);
     std::string GetId() const { return id; }
     void SetId(const std::string& s) { id = s; }
     std::string GetPicture() const { return picture; }
@@ -149,25 +149,34 @@ public:
     void ChildLoadRadioParam(QzLib::Xml::XmlNode& node);
 
 private:
+    friend class CPlaySongInfo;
+
     void CopyData(const CPlayList& other);
     std::string* PictureSlot(int slot);
 
-    Cloud_LockState lockCloudState;
-    int playing;
-    CSongInfoBase* playingItem;
+    // Every play list's playing item is also kept in a process-wide table, so
+    // that a song can learn whether it is playing, and take itself out of its
+    // lists when destroyed, without going through its owning-list pointer (a
+    // removed song keeps that pointer, and its list may be gone).
+    static void ForgetPlayingSong(const CSongInfoBase* song);
+    static bool IsPlayingItemOf(const CSongInfoBase* song, const CSongListBase* list);
+
+    Cloud_LockState lockCloudState = static_cast<Cloud_LockState>(0);
+    int playing = 0;
+    CSongInfoBase* playingItem = nullptr;
     std::string id;
     std::string picture;
     tagMusicRadioParam radioParam;
-    int uploading;
-    int modify;
-    int againModify;
-    uint32_t pid;
-    uint32_t tempId;
-    uint32_t listTempPid;
-    uint32_t version;
-    uint32_t addCount;
-    int hidden;
-    uint32_t turn;
-    uint32_t zeroLocalTurn;
+    int uploading = 0;
+    int modify = 0;
+    int againModify = 0;
+    uint32_t pid = 0;
+    uint32_t tempId = 0;
+    uint32_t listTempPid = 0;
+    uint32_t version = 0;
+    uint32_t addCount = 0;
+    int hidden = 1;
+    uint32_t turn = 0;
+    uint32_t zeroLocalTurn = 0;
     std::map<std::string, std::string> dynamicProperties;
 };

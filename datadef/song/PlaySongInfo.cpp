@@ -32,11 +32,10 @@ const CPlaySongInfo& CPlaySongInfo::operator=(const CPlaySongInfo& other)
 
 CPlaySongInfo::~CPlaySongInfo()
 {
-    // While the owning list is itself being destroyed its dynamic type is no
-    // longer CPlayList, so the cast fails and nothing is written into it.
-    CPlayList* list = dynamic_cast<CPlayList*>(GetParent());
-    if (list && list->GetPlayingItem() == this)
-        list->SetPlayingItem(nullptr);
+    // Every play list playing this song lets go of it, its owning list first
+    // among them; the owning-list pointer itself is never followed, since a
+    // song taken out of a list keeps it after the list may be gone.
+    CPlayList::ForgetPlayingSong(this);
 }
 
 // The upload state and the failure text belong to the song object, not to
@@ -76,8 +75,8 @@ void CPlaySongInfo::InsertSongExplain(std::string& text)
 
 int CPlaySongInfo::IsPlaying()
 {
-    CPlayList* list = dynamic_cast<CPlayList*>(GetParent());
-    return list && list->GetPlayingItem() == this ? 1 : 0;
+    CSongListBase* list = GetParent();
+    return list && CPlayList::IsPlayingItemOf(this, list) ? 1 : 0;
 }
 
 void CPlaySongInfo::ChildSave(QzLib::Xml::XmlNode& node) const

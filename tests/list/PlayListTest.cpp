@@ -343,6 +343,30 @@ TEST(PlayList, PlayingSongLeavesNoDanglingItem)
     doomed->SetPlayingItem(d);
     delete doomed;
 
+    // A song taken out of its list keeps its owning-list pointer; destroying
+    // it after the list is gone must not reach into the freed list.
+    auto* gone = new CPlayList;
+    CPlaySongInfo* g = PlaySong("g");
+    gone->InsertOneSong(-1, g, 0);
+    gone->SetPlayingItem(g);
+    std::vector<CSongInfoBase*> taken;
+    gone->DetachSongInfo(&taken);
+    ASSERT_EQ(1u, taken.size());
+    delete gone;
+    EXPECT_EQ(0, g->IsPlaying());
+    delete g;
+
+    // A song playing in a list that does not own it is not "playing", but
+    // that list lets go of it as well when the song is destroyed.
+    CPlayList owner;
+    CPlayList elsewhere;
+    CPlaySongInfo* h = PlaySong("h");
+    owner.InsertOneSong(-1, h, 0);
+    elsewhere.SetPlayingItem(h);
+    EXPECT_EQ(0, h->IsPlaying());
+    owner.DeleteOneSong(h);
+    EXPECT_EQ(nullptr, elsewhere.GetPlayingItem());
+
     // Deleting all songs, and assigning over the list, clear it too.
     CPlayList other;
     CPlaySongInfo* e = PlaySong("e");
