@@ -44,6 +44,8 @@
 #include "datadef/list/PlayList.h"
 
 // List manager: frame, list and song operations, handles
+#include "datadef/manager/SongListMgr.h"
+#include "datadef/persist/PlaylistHandle.h"
 
 // List manager: selection, search, sorting
 

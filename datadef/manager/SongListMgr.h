@@ -178,6 +178,9 @@ public:
     int LoadSongsFromOldXmlFile(std::string path, std::vector<CSongInfoBase*>& songs);
 
 private:
+    // Lets the tests look at the handle table and the loading fields.
+    friend struct QzMgrTestPeer;
+
     int _IsValid();
     void _AlertError(std::string message);
 
@@ -197,6 +200,9 @@ private:
     // OldImport.cpp
     void _ReadOneSongInfo(QzLib::Xml::iterator element, SONG_INFO& info);
     std::string _OldGetAttr(QzLib::Xml::iterator element, std::string name);
+
+    // PlaylistHandle.cpp: the destructor's part in the handles' lifetime.
+    void _DetachHandleTable();
 
     // ---- Private members of the persistence and loading code -----------
     // (main files, validity and backup, loader work functions go here)
