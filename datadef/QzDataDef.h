@@ -33,6 +33,8 @@
 // List manager: frame, list and song operations, handles
 
 // List manager: selection, search, sorting
+#include "datadef/manager/SearchSelect.h"
+#include "datadef/manager/SongSort.h"
 
 // Tree persistence: main files, validity, backup
 
