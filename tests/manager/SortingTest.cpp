@@ -288,8 +288,9 @@ TEST(Shuffle, TwoSongsSwapOnceOrNotAtAllOneSongNever) {
         g_value = value;
         QzSorting::Shuffle(songs, &DrawFixed);
         EXPECT_EQ(1, g_draw);
-        EXPECT_EQ(value % 2 ? std::vector<std::string>{"1", "0"} : std::vector<std::string>{"0", "1"},
-                  Names(songs));
+        const std::vector<std::string> expected =
+            value % 2 ? std::vector<std::string>{"1", "0"} : std::vector<std::string>{"0", "1"};
+        EXPECT_EQ(expected, Names(songs));
     }
     std::vector<CSongInfoBase*> one = Songs(1, owner);
     g_draw = 0;
