@@ -39,6 +39,13 @@ public:
     virtual int Chmod(const char* path, mode_t mode);
     virtual int Mkdir(const char* path, mode_t mode);
     virtual int Rmdir(const char* path);
+    virtual ssize_t PWrite(int fd, const void* buf, size_t n, off_t offset);
+    virtual off_t Lseek(int fd, off_t offset, int whence);
+    virtual int Fstat(int fd, struct stat* st);
+    // rename(2) that fails with EEXIST when `to` exists.
+    virtual int RenameNoReplace(const char* from, const char* to);
+    // The names in a folder, without "." and "..", in the order the system gives.
+    virtual int ListDir(const char* path, std::vector<std::string>* names);
 };
 
 // Forwards every call to a target; a test derives from it and overrides the
@@ -58,6 +65,11 @@ public:
     int Chmod(const char* path, mode_t mode) override;
     int Mkdir(const char* path, mode_t mode) override;
     int Rmdir(const char* path) override;
+    ssize_t PWrite(int fd, const void* buf, size_t n, off_t offset) override;
+    off_t Lseek(int fd, off_t offset, int whence) override;
+    int Fstat(int fd, struct stat* st) override;
+    int RenameNoReplace(const char* from, const char* to) override;
+    int ListDir(const char* path, std::vector<std::string>* names) override;
     Env* target() const { return target_; }
 
 private:
@@ -89,7 +101,7 @@ QZDATADEF_API bool Utf8ToGbk(const std::string& utf8, std::string& out);
 QZDATADEF_API std::string NativePath(const std::string& gbkPath);
 
 // ---------------------------------------------------------------------------
-// Files, by GBK path. All return true on success.
+// Files, by GBK path. All return true on success; on failure errno tells why.
 
 QZDATADEF_API bool FileExists(const std::string& path);   // files and folders
 QZDATADEF_API bool IsDirectory(const std::string& path);
@@ -97,18 +109,42 @@ QZDATADEF_API bool GetFileSize(const std::string& path, uint64_t& size);
 QZDATADEF_API bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Writes the bytes to a temporary file beside `path`, fsyncs it, renames it over
 // `path` and syncs the folder: a crash leaves the old file or the new one.
+// On failure the temporary file is removed and the old file is untouched. A
+// read-only file is not replaced (EACCES).
 QZDATADEF_API bool WriteFileAtomic(const std::string& path, const std::string& bytes);
 // MoveFileEx with replace: `from` takes the place of `to` (replacing it),
-// flushed to disk first; the folder is synced after.
+// flushed to disk first; the folder is synced after. On failure both files stay
+// as they were (`from` is the caller's to remove). A read-only `to` is not
+// replaced (EACCES).
 QZDATADEF_API bool ReplaceFile(const std::string& from, const std::string& to);
 QZDATADEF_API bool MoveFile(const std::string& from, const std::string& to);  // fails if `to` exists
+// The copy is written beside `to` and renamed into place, so a failed copy
+// leaves no partial file; it keeps the source's permission bits.
 QZDATADEF_API bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
+// A file only (not a folder); a read-only file is not deleted (EACCES).
 QZDATADEF_API bool DeleteFile(const std::string& path);
-// Read-only means no write bit for anyone.
+// Read-only means no write bit for anyone; clearing it gives the owner write.
 QZDATADEF_API bool IsReadOnly(const std::string& path);
 QZDATADEF_API bool SetReadOnly(const std::string& path, bool readOnly);
 QZDATADEF_API bool MakeDir(const std::string& path);       // one level; true if it exists
 QZDATADEF_API bool RemoveDir(const std::string& path);     // must be empty
+
+struct DirEntry {
+    std::string name;  // GBK (bytes kept as they are when not UTF-8)
+    bool isDirectory = false;
+};
+// What lies directly in a folder, sorted by name (byte order).
+QZDATADEF_API bool ListFolder(const std::string& path, std::vector<DirEntry>& entries);
+
+// Raw descriptors for the few callers that read or rewrite a file in place.
+// `flags` as for open(2) (O_CLOEXEC is added); -1 on failure.
+QZDATADEF_API int OpenFile(const std::string& path, int flags, mode_t mode = 0666);
+QZDATADEF_API bool CloseFile(int fd);
+// Reads up to `n` bytes at `offset`, retrying short reads and EINTR; the count
+// read (less than `n` only at the end of the file), or -1.
+QZDATADEF_API ssize_t ReadAt(int fd, void* buf, size_t n, off_t offset);
+// Writes all `n` bytes at `offset`, retrying short writes and EINTR.
+QZDATADEF_API bool WriteAt(int fd, const void* buf, size_t n, off_t offset);
 
 // ---------------------------------------------------------------------------
 // Events, threads, time, trace.
@@ -126,8 +162,9 @@ public:
     // true when set within `timeoutMs` (0xFFFFFFFF waits for ever).
     bool Wait(uint32_t timeoutMs) const;
 
-    struct State;
-    std::shared_ptr<State> state_;
+private:
+    friend struct EventAccess;
+    bool set_;  // guarded by the process-wide event lock
 };
 
 constexpr uint32_t kInfinite = 0xFFFFFFFFu;

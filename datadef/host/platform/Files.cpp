@@ -1,0 +1,378 @@
+#include "datadef/host/platform/Platform.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+namespace QzPlatform {
+
+namespace {
+
+// Keeps errno across clean-up calls so the caller sees the first failure.
+class ErrnoKeeper {
+public:
+    ErrnoKeeper() : saved_(errno) {}
+    ~ErrnoKeeper() { errno = saved_; }
+
+private:
+    int saved_;
+};
+
+bool WriteAll(Env* env, int fd, const char* data, size_t n) {
+    while (n > 0) {
+        ssize_t w = env->Write(fd, data, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (w == 0) {  // no progress: treat as a full disk rather than spin
+            errno = ENOSPC;
+            return false;
+        }
+        data += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+int FsyncRetry(Env* env, int fd) {
+    int rc;
+    do {
+        rc = env->Fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+std::string FolderOf(const std::string& native) {
+    size_t slash = native.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return native.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& native) {
+    size_t slash = native.rfind('/');
+    return slash == std::string::npos ? native : native.substr(slash + 1);
+}
+
+// Flushes a folder's entries (a rename or a new file) to disk. Some file
+// systems cannot sync a folder; the entry change itself has happened, so a
+// failure here is traced and not reported.
+void SyncFolder(Env* env, const std::string& folder) {
+    ErrnoKeeper keep;
+    int fd = env->Open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0) {
+        OutputDebugString("QzPlatform: cannot open folder to sync it\n");
+        return;
+    }
+    if (FsyncRetry(env, fd) != 0 && errno != EINVAL) {
+        OutputDebugString("QzPlatform: folder sync failed\n");
+    }
+    env->Close(fd);
+}
+
+bool StatNative(const std::string& native, struct stat& st) {
+    return CurrentEnv()->Stat(native.c_str(), &st) == 0;
+}
+
+bool IsReadOnlyNative(const std::string& native) {
+    struct stat st;
+    return StatNative(native, st) && (st.st_mode & 0222) == 0;
+}
+
+// A name beside `target` that no other writer picks: dot-prefixed so listings
+// by extension skip it.
+std::string TempNameFor(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".qztmp.%ld.%u", static_cast<long>(::getpid()),
+                  counter.fetch_add(1));
+    size_t slash = target.rfind('/');
+    std::string prefix = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    return prefix + "." + BaseOf(target) + suffix;
+}
+
+// Creates a fresh temporary file beside `target`; fd or -1.
+int CreateTemp(Env* env, const std::string& target, mode_t mode, std::string& tempPath) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempPath = TempNameFor(target);
+        int fd = env->Open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Streams `fill` into a temporary file, syncs it and moves it to `target`.
+// On failure the temporary file is gone and `target` untouched.
+template <typename Fill>
+bool WriteThroughTemp(const std::string& target, mode_t mode, bool noReplace, Fill fill) {
+    Env* env = CurrentEnv();
+    std::string temp;
+    int fd = CreateTemp(env, target, mode, temp);
+    if (fd < 0) return false;
+    bool ok = fill(env, fd) && FsyncRetry(env, fd) == 0;
+    if (env->Close(fd) != 0) ok = false;
+    if (ok) {
+        ok = (noReplace ? env->RenameNoReplace(temp.c_str(), target.c_str())
+                        : env->Rename(temp.c_str(), target.c_str())) == 0;
+    }
+    if (!ok) {
+        ErrnoKeeper keep;
+        env->Unlink(temp.c_str());
+        return false;
+    }
+    SyncFolder(env, FolderOf(target));
+    return true;
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+    struct stat st;
+    return StatNative(NativePath(path), st);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return StatNative(NativePath(path), st) && S_ISDIR(st.st_mode);
+}
+
+bool GetFileSize(const std::string& path, uint64_t& size) {
+    struct stat st;
+    if (!StatNative(NativePath(path), st)) return false;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    bytes.clear();
+    Env* env = CurrentEnv();
+    int fd = env->Open(NativePath(path).c_str(), O_RDONLY, 0);
+    if (fd < 0) return false;
+    std::string data;
+    struct stat st;
+    if (env->Fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        data.reserve(static_cast<size_t>(st.st_size));
+    }
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t r = env->Read(fd, buf, sizeof buf);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        if (r == 0) break;
+        data.append(buf, static_cast<size_t>(r));
+    }
+    {
+        ErrnoKeeper keep;
+        env->Close(fd);
+    }
+    if (!ok) return false;
+    bytes = std::move(data);
+    return true;
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
+    std::string native = NativePath(path);
+    if (IsReadOnlyNative(native)) {
+        errno = EACCES;
+        return false;
+    }
+    return WriteThroughTemp(native, 0666, false, [&](Env* env, int fd) {
+        return WriteAll(env, fd, bytes.data(), bytes.size());
+    });
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
+    Env* env = CurrentEnv();
+    std::string nativeFrom = NativePath(from);
+    std::string nativeTo = NativePath(to);
+    if (IsReadOnlyNative(nativeTo)) {
+        errno = EACCES;
+        return false;
+    }
+    // The new contents must be on disk before the name points at them.
+    int fd = env->Open(nativeFrom.c_str(), O_RDONLY, 0);
+    if (fd < 0) return false;
+    bool synced = FsyncRetry(env, fd) == 0;
+    {
+        ErrnoKeeper keep;
+        env->Close(fd);
+    }
+    if (!synced) return false;
+    if (env->Rename(nativeFrom.c_str(), nativeTo.c_str()) != 0) return false;
+    SyncFolder(env, FolderOf(nativeTo));
+    if (FolderOf(nativeFrom) != FolderOf(nativeTo)) SyncFolder(env, FolderOf(nativeFrom));
+    return true;
+}
+
+bool MoveFile(const std::string& from, const std::string& to) {
+    Env* env = CurrentEnv();
+    std::string nativeFrom = NativePath(from);
+    std::string nativeTo = NativePath(to);
+    if (env->RenameNoReplace(nativeFrom.c_str(), nativeTo.c_str()) != 0) return false;
+    SyncFolder(env, FolderOf(nativeTo));
+    if (FolderOf(nativeFrom) != FolderOf(nativeTo)) SyncFolder(env, FolderOf(nativeFrom));
+    return true;
+}
+
+bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
+    Env* env = CurrentEnv();
+    std::string nativeTo = NativePath(to);
+    int in = env->Open(NativePath(from).c_str(), O_RDONLY, 0);
+    if (in < 0) return false;
+    struct stat st;
+    bool ok = env->Fstat(in, &st) == 0;
+    if (ok && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        ok = false;
+    }
+    struct stat existing;
+    if (ok && failIfExists && StatNative(nativeTo, existing)) {
+        errno = EEXIST;
+        ok = false;
+    }
+    if (ok && !failIfExists && IsReadOnlyNative(nativeTo)) {
+        errno = EACCES;
+        ok = false;
+    }
+    if (ok) {
+        mode_t mode = st.st_mode & 07777;
+        ok = WriteThroughTemp(nativeTo, mode | S_IWUSR, failIfExists, [&](Env* e, int out) {
+            char buf[65536];
+            for (;;) {
+                ssize_t r = e->Read(in, buf, sizeof buf);
+                if (r < 0) {
+                    if (errno == EINTR) continue;
+                    return false;
+                }
+                if (r == 0) return true;
+                if (!WriteAll(e, out, buf, static_cast<size_t>(r))) return false;
+            }
+        });
+        // The temporary file had to be writable while it was filled.
+        if (ok && (mode & S_IWUSR) == 0) {
+            ErrnoKeeper keep;
+            env->Chmod(nativeTo.c_str(), mode);
+        }
+    }
+    ErrnoKeeper keep;
+    env->Close(in);
+    return ok;
+}
+
+bool DeleteFile(const std::string& path) {
+    std::string native = NativePath(path);
+    struct stat st;
+    if (!StatNative(native, st)) return false;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if ((st.st_mode & 0222) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    return CurrentEnv()->Unlink(native.c_str()) == 0;
+}
+
+bool IsReadOnly(const std::string& path) { return IsReadOnlyNative(NativePath(path)); }
+
+bool SetReadOnly(const std::string& path, bool readOnly) {
+    std::string native = NativePath(path);
+    struct stat st;
+    if (!StatNative(native, st)) return false;
+    mode_t mode = st.st_mode & 07777;
+    mode = readOnly ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
+    return CurrentEnv()->Chmod(native.c_str(), mode) == 0;
+}
+
+bool MakeDir(const std::string& path) {
+    std::string native = NativePath(path);
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    if (CurrentEnv()->Mkdir(native.c_str(), 0777) == 0) return true;
+    if (errno != EEXIST) return false;
+    struct stat st;
+    if (StatNative(native, st) && S_ISDIR(st.st_mode)) return true;
+    errno = EEXIST;
+    return false;
+}
+
+bool RemoveDir(const std::string& path) {
+    std::string native = NativePath(path);
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    return CurrentEnv()->Rmdir(native.c_str()) == 0;
+}
+
+bool ListFolder(const std::string& path, std::vector<DirEntry>& entries) {
+    entries.clear();
+    Env* env = CurrentEnv();
+    std::string native = NativePath(path);
+    std::vector<std::string> names;
+    if (env->ListDir(native.empty() ? "." : native.c_str(), &names) != 0) return false;
+    std::string prefix = native.empty() ? "" : (native.back() == '/' ? native : native + "/");
+    for (const std::string& name : names) {
+        DirEntry entry;
+        if (!Utf8ToGbk(name, entry.name)) entry.name = name;
+        struct stat st;
+        entry.isDirectory = env->Stat((prefix + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        entries.push_back(std::move(entry));
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return true;
+}
+
+int OpenFile(const std::string& path, int flags, mode_t mode) {
+    return CurrentEnv()->Open(NativePath(path).c_str(), flags, mode);
+}
+
+bool CloseFile(int fd) { return CurrentEnv()->Close(fd) == 0; }
+
+ssize_t ReadAt(int fd, void* buf, size_t n, off_t offset) {
+    Env* env = CurrentEnv();
+    size_t done = 0;
+    while (done < n) {
+        ssize_t r = env->PRead(fd, static_cast<char*>(buf) + done, n - done,
+                               offset + static_cast<off_t>(done));
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+bool WriteAt(int fd, const void* buf, size_t n, off_t offset) {
+    Env* env = CurrentEnv();
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = env->PWrite(fd, static_cast<const char*>(buf) + done, n - done,
+                                offset + static_cast<off_t>(done));
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (w == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+}  // namespace QzPlatform
