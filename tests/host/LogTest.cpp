@@ -3,13 +3,25 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// "YYYY-MM-DD HH:MM:SS.mmm " at the start of a line.
+bool HasTimeStamp(const std::string& line) {
+    const std::string shape = "dddd-dd-dd dd:dd:dd.ddd ";
+    if (line.size() < shape.size()) return false;
+    for (size_t i = 0; i < shape.size(); ++i) {
+        bool digit = std::isdigit(static_cast<unsigned char>(line[i])) != 0;
+        if (shape[i] == 'd' ? !digit : line[i] != shape[i]) return false;
+    }
+    return true;
+}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> out;
@@ -37,8 +49,7 @@ TEST_F(LogTest, EachCallAppendsOneLineToTheNamedLog) {
 
     std::vector<std::string> lines = Lines(qztest::ReadFileBytes(dir.file("BaseData.txt")));
     ASSERT_EQ(lines.size(), 2u);
-    const std::regex stamp("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} ");
-    EXPECT_TRUE(std::regex_search(lines[0], stamp)) << lines[0];
+    EXPECT_TRUE(HasTimeStamp(lines[0])) << lines[0];
     EXPECT_EQ(lines[0].substr(24),
               "[2] CSongListMgr: \xd1\xcf\xd6\xd8\xb4\xed\xce\xf3\xa3\xba" "AddSongList NotValid\xa3\xa1");
     EXPECT_EQ(lines[1].substr(24), "[0] CSongListMgr: second line 2");
@@ -84,8 +95,16 @@ TEST_F(LogTest, FolderIsMadeAndLinesFromManyThreadsNeverInterleave) {
     for (auto& th : threads) th.join();
     std::vector<std::string> lines = Lines(qztest::ReadFileBytes(dir.path() + "nested/log/Mt.txt"));
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
-    const std::regex shape("^.{24}\\[0\\] thread: t\\d i\\d+ p{200}$");
-    for (const std::string& line : lines) ASSERT_TRUE(std::regex_match(line, shape)) << line;
+    std::vector<int> next(kThreads, 0);  // each thread's lines arrive whole and in order
+    for (const std::string& line : lines) {
+        ASSERT_TRUE(HasTimeStamp(line)) << line;
+        int t = -1, i = -1;
+        char tail[256] = {0};
+        ASSERT_EQ(std::sscanf(line.c_str() + 24, "[0] thread: t%d i%d %255s", &t, &i, tail), 3) << line;
+        ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+        EXPECT_EQ(i, next[t]++);
+        EXPECT_EQ(std::string(tail), std::string(200, 'p'));
+    }
 }
 
 }  // namespace

@@ -331,6 +331,8 @@ TEST(XmlNode, Utf8AndUtf16FilesAreConvertedToGbkOnLoad) {
         {"utf16le-plain", Utf16(utf16Doc, false, false)},
         {"gbk-declared", "<?xml version=\"1.0\" encoding=\"GBK\"?><so name=\"" + kGbkName + "\"/>"},
         {"gbk-undeclared", "<so name=\"" + kGbkName + "\"/>"},
+        // Declared UTF-8 but plainly not UTF-8: the bytes are GBK.
+        {"gbk-misdeclared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><so name=\"" + kGbkName + "\"/>"},
     };
     for (const auto& file : files) {
         qztest::WriteFileBytes(dir.file(file.first), file.second);
@@ -357,6 +359,19 @@ TEST(XmlNode, CharactersGbkLacksBecomeQuestionMarks) {
         EXPECT_EQ(a, "x?y");
     }
     EXPECT_EQ(b, "\xb2\xa5");
+}
+
+TEST(XmlNode, CharacterReferencesReadAsGbk) {
+    XmlNode doc("");
+    ASSERT_TRUE(doc.loadString("<so a=\"&#25773;&#x653E;&amp;&#65;&#x1F3B5;\" b=\"&#;&#12x;\"/>"));
+    std::string a, b;
+    doc.GetAttr("a", a);
+    doc.GetAttr("b", b);
+    EXPECT_EQ(a.substr(0, 6), "\xb2\xa5\xb7\xc5&A");
+    if (QzPlatform::GetGbCodePage() != 54936) {
+        EXPECT_EQ(a.substr(6), "?");
+    }
+    EXPECT_EQ(b, "&#;&#12x;");  // not references: kept as written
 }
 
 class FailingEnv : public QzPlatform::EnvWrapper {

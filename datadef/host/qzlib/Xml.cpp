@@ -33,6 +33,21 @@ pugi::xml_node FirstElement(pugi::xml_node n) {
 
 enum class SourceEncoding { Gbk, Utf8, Utf16LE, Utf16BE };
 
+size_t Utf8SequenceLength(const std::string& s, size_t i);
+
+bool IsValidUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len = Utf8SequenceLength(s, i);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
 bool StartsWith(const std::string& s, const char* prefix, size_t n) {
     return s.size() >= n && std::memcmp(s.data(), prefix, n) == 0;
 }
@@ -79,8 +94,11 @@ SourceEncoding DetectEncoding(std::string& bytes) {
     }
     if (StartsWith(bytes, "<\0?\0", 4)) return SourceEncoding::Utf16LE;
     if (StartsWith(bytes, "\0<\0?", 4)) return SourceEncoding::Utf16BE;
+    // A declaration alone is weaker evidence than a mark: text declared UTF-8
+    // that is not UTF-8 at all was written as GBK by a tool that declared
+    // the wrong encoding, and is read as GBK.
     std::string declared = DeclaredEncoding(bytes);
-    if (declared == "utf-8" || declared == "utf8") return SourceEncoding::Utf8;
+    if ((declared == "utf-8" || declared == "utf8") && IsValidUtf8(bytes)) return SourceEncoding::Utf8;
     return SourceEncoding::Gbk;
 }
 
@@ -178,6 +196,56 @@ std::string Utf16ToGbkLossy(const std::string& bytes, bool bigEndian) {
     return out;
 }
 
+// The parser turns a character reference into UTF-8 bytes; in a GBK document
+// a reference above ASCII must become the character's GBK bytes instead ("?"
+// when GBK lacks it). References to ASCII are left for the parser.
+void GbkCharacterReferences(std::string& text) {
+    size_t pos = text.find("&#");
+    if (pos == std::string::npos) return;
+    std::string out;
+    size_t start = 0;
+    bool replaced = false;
+    while (pos != std::string::npos) {
+        size_t p = pos + 2;
+        bool hex = p < text.size() && text[p] == 'x';
+        if (hex) ++p;
+        uint32_t cp = 0;
+        size_t digits = 0;
+        for (; p < text.size(); ++p, ++digits) {
+            char c = text[p];
+            int d = (c >= '0' && c <= '9') ? c - '0'
+                    : (hex && c >= 'a' && c <= 'f') ? c - 'a' + 10
+                    : (hex && c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            if (d < 0) break;
+            if (cp <= 0x10FFFF) cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(d);
+        }
+        if (digits == 0 || p >= text.size() || text[p] != ';' || cp < 0x80) {
+            pos = text.find("&#", pos + 2);
+            continue;
+        }
+        if (!replaced) out.reserve(text.size());
+        replaced = true;
+        out.append(text, start, pos - start);
+        std::u16string unit;
+        if (cp > 0xFFFF && cp <= 0x10FFFF) {
+            unit.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            unit.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else if (cp <= 0xFFFF && (cp < 0xD800 || cp > 0xDFFF)) {
+            unit.push_back(static_cast<char16_t>(cp));
+        }
+        std::string gbk;
+        if (!unit.empty() && QzPlatform::Utf16ToGbk(unit, gbk))
+            out += gbk;
+        else
+            out += '?';
+        start = p + 1;
+        pos = text.find("&#", start);
+    }
+    if (!replaced) return;
+    out.append(text, start, std::string::npos);
+    text.swap(out);
+}
+
 // ---------------------------------------------------------------------------
 // Numbers from attribute text.
 
@@ -256,6 +324,7 @@ int XmlNode::LoadBytes(std::string bytes) {
             case SourceEncoding::Utf16BE: doc->buffer = Utf16ToGbkLossy(bytes, true); break;
         }
         bytes = std::string();
+        GbkCharacterReferences(doc->buffer);
         // The bytes are taken as they are (GBK passes through unchanged).
         pugi::xml_parse_result result = doc->doc.load_buffer_inplace(
             &doc->buffer[0], doc->buffer.size(), pugi::parse_default, pugi::encoding_utf8);
