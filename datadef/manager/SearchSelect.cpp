@@ -16,12 +16,21 @@ namespace {
 constexpr int kPinyinBufferSize = 1024;
 constexpr int kMaxOffsets = 512;
 
+bool PinyinAlphabetOnly(const std::string& text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
 }  // namespace
 
 SearchSelectBase::SearchSelectBase(std::string text)
     : searchText(QzPlatform::AsciiLower(QzLib::StringUtility::Trim(text))) {
     pinyinQuery = searchText;
     QzLib::StringUtility::Replace(pinyinQuery, " ", "");
+    pinyinPossible = PinyinAlphabetOnly(pinyinQuery);
+    initialsPossible = PinyinAlphabetOnly(searchText);
 }
 
 SearchSelectBase::SearchSelectBase(const SearchSelectBase& other) = default;
@@ -46,6 +55,7 @@ int SearchSelectBase::RealCheck(std::string text, std::string sub) {
 
 int SearchSelectBase::FieldMatch(const std::string& field) {
     if (RealCheck(field, searchText)) return 1;
+    if (!pinyinPossible && !initialsPossible) return 0;
 
     char buffer[kPinyinBufferSize];
     int offsets[kMaxOffsets];
@@ -54,18 +64,22 @@ int SearchSelectBase::FieldMatch(const std::string& field) {
     buffer[kPinyinBufferSize - 1] = '\0';
     const std::string initials(buffer);
 
-    buffer[0] = '\0';
-    QzLib::utility::ChStringToPinyin(buffer, field.c_str(), kPinyinBufferSize);
-    buffer[kPinyinBufferSize - 1] = '\0';
-    bool ignored = false;
-    const int at = QzLib::utility::FindPinyin(buffer, pinyinQuery.c_str(), ignored);
-    if (at >= 0) {
-        // A pinyin hit counts only where a character's syllable begins.
-        const size_t n = std::min(initials.size(), static_cast<size_t>(kMaxOffsets));
-        for (size_t i = 0; i < n; ++i) {
-            if (offsets[i] == at) return 1;
-            if (offsets[i] > at) break;
+    // Each syllable begins with its initial, so a query whose first letter is
+    // no initial of the field cannot start at a syllable: skip the full pinyin.
+    if (pinyinPossible && initials.find(pinyinQuery[0]) != std::string::npos) {
+        buffer[0] = '\0';
+        QzLib::utility::ChStringToPinyin(buffer, field.c_str(), kPinyinBufferSize);
+        buffer[kPinyinBufferSize - 1] = '\0';
+        bool ignored = false;
+        const int at = QzLib::utility::FindPinyin(buffer, pinyinQuery.c_str(), ignored);
+        if (at >= 0) {
+            // A pinyin hit counts only where a character's syllable begins.
+            const size_t n = std::min(initials.size(), static_cast<size_t>(kMaxOffsets));
+            for (size_t i = 0; i < n; ++i) {
+                if (offsets[i] == at) return 1;
+                if (offsets[i] > at) break;
+            }
         }
     }
-    return RealCheck(initials, searchText);
+    return initialsPossible ? RealCheck(initials, searchText) : 0;
 }

@@ -30,4 +30,8 @@ private:
     std::string searchText;
     // The search text without its spaces, for the pinyin match.
     std::string pinyinQuery;
+    // Pinyin and initials are made only of lowercase letters and digits: a
+    // text with anything else can match them in no field.
+    bool pinyinPossible = false;
+    bool initialsPossible = false;
 };
