@@ -26,6 +26,7 @@ const char kWenBie[] = "\xce\xc7\xb1\xf0";                   // wen bie
 const char kZhangXueYou[] = "\xd5\xc5\xd1\xa7\xd3\xd1";      // zhang xue you
 const char kTianMiMi[] = "\xcc\xf0\xc3\xdb\xc3\xdb";         // tian mi mi
 const char kDengLiJun[] = "\xb5\xcb\xc0\xf6\xbe\xfd";        // deng li jun
+const char kWangAnShi[] = "\xcd\xf5\xb0\xb2\xca\xaf";       // wang an shi
 
 class Search : public testing::Test {
 protected:
@@ -38,6 +39,7 @@ protected:
         MakeSong(kWenBie, kZhangXueYou),                // 2
         MakeSong("Hello World", "AbC Band"),            // 3
         MakeSong(kTianMiMi, kDengLiJun),                // 4
+        MakeSong("Poem", kWangAnShi),                   // 5
     });
 
     std::vector<int> Hits(const std::string& text) {
@@ -88,6 +90,13 @@ TEST_F(Search, MatchesByTextPinyinAndInitials) {
         {"zhoujl", {}},
         {"z j", {}},
         {"xyz", {}},
+        // Only the first occurrence in the full pinyin counts: "an" first
+        // occurs inside wang, so the syllable an after it is not reached
+        // (the plain text "AbC Band" still holds it).
+        {"an", {3}},
+        {"anshi", {5}},
+        {"wanganshi", {5}},
+        {"was", {5}},
     };
     for (const Case& c : cases) EXPECT_EQ(c.hits, Hits(c.text)) << "search text: " << c.text;
 }
@@ -126,8 +135,8 @@ TEST_F(Search, LongFieldsStayInBounds) {
     list->InsertOneSong(-1, MakeSong(longName), 0);
     std::string longAscii(3000, 'q');
     list->InsertOneSong(-1, MakeSong(longAscii + "tail"), 0);
-    EXPECT_EQ((std::vector<int>{0, 5}), Hits("zhou"));
-    EXPECT_EQ(std::vector<int>{6}, Hits("qqqtail"));
+    EXPECT_EQ((std::vector<int>{0, 6}), Hits("zhou"));
+    EXPECT_EQ(std::vector<int>{7}, Hits("qqqtail"));
 }
 
 }  // namespace
