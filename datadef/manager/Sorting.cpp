@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <clocale>
+#include <langinfo.h>
+#include <locale.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,15 +119,38 @@ bool TimeBefore(const TimeKeys& a, const TimeKeys& b, int asc) {
     return asc ? ka < kb : ka > kb;
 }
 
-// A key whose strcmp order is strcoll's order of the original texts under the
-// current locale, computed once per song instead of once per comparison.
-std::string CollationKey(const std::string& text) {
-    const char* src = text.c_str();
-    std::string out(text.size() + 1, '\0');
-    size_t need = std::strxfrm(&out[0], src, out.size());
+// True when the calling thread's collation is plain byte order (the C locale,
+// and in glibc every locale without collation rules, such as C.UTF-8), where
+// strcoll is strcmp and the texts themselves serve as collation keys.
+bool PlainCollation() {
+#if defined(__GLIBC__)
+    // glibc's strcoll and strxfrm fall back to strcmp and a copy exactly when
+    // the locale has no collation rules.
+    // The count is a word kept in the same union slot as the returned
+    // pointer, at its start.
+    const char* item = nl_langinfo(_NL_COLLATE_NRULES);
+    uint32_t rules = 0;
+    std::memcpy(&rules, &item, sizeof rules);
+    return rules == 0;
+#else
+    if (uselocale(static_cast<locale_t>(0)) != LC_GLOBAL_LOCALE) return false;
+    const char* name = std::setlocale(LC_COLLATE, nullptr);
+    return name && (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0);
+#endif
+}
+
+// A key whose byte order (std::string's, which is strcmp's for texts without
+// a zero byte) is strcoll's order of the original texts under the current
+// locale; computed once per song instead of once per comparison.
+std::string CollationKey(std::string text, bool plain) {
+    // strcoll stops at the first zero byte; so does the key.
+    text.resize(std::strlen(text.c_str()));
+    if (plain) return text;
+    std::string out(text.size() * 2 + 1, '\0');
+    size_t need = std::strxfrm(&out[0], text.c_str(), out.size());
     if (need >= out.size()) {
         out.assign(need + 1, '\0');
-        need = std::strxfrm(&out[0], src, out.size());
+        need = std::strxfrm(&out[0], text.c_str(), out.size());
     }
     out.resize(need);
     return out;
@@ -169,19 +195,21 @@ void SortRange(std::vector<CSongInfoBase*>& songs, size_t first, size_t last,
     case KeyKind::None:
         return;
     case KeyKind::Text: {
-        std::vector<std::pair<std::string, CSongInfoBase*>> entries;
-        entries.reserve(n);
-        for (size_t i = 0; i < n; ++i)
-            entries.emplace_back(CollationKey(TextKey(range[i], sortType)), range[i]);
+        // Keys in one array and a permutation of indices sorted over them:
+        // the sort moves 4-byte indices instead of strings.
+        std::vector<std::string> keys;
+        keys.reserve(n);
+        const bool plain = PlainCollation();
+        for (size_t i = 0; i < n; ++i) keys.push_back(CollationKey(TextKey(range[i], sortType), plain));
+        std::vector<uint32_t> order(n);
+        for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
         if (asc)
-            SortEntries(entries, [](const auto& x, const auto& y) {
-                return std::strcmp(x.first.c_str(), y.first.c_str()) < 0;
-            });
+            SortEntries(order, [&keys](uint32_t x, uint32_t y) { return keys[x] < keys[y]; });
         else
-            SortEntries(entries, [](const auto& x, const auto& y) {
-                return std::strcmp(x.first.c_str(), y.first.c_str()) > 0;
-            });
-        for (size_t i = 0; i < n; ++i) range[i] = entries[i].second;
+            SortEntries(order, [&keys](uint32_t x, uint32_t y) { return keys[y] < keys[x]; });
+        std::vector<CSongInfoBase*> sorted(n);
+        for (size_t i = 0; i < n; ++i) sorted[i] = range[order[i]];
+        std::copy(sorted.begin(), sorted.end(), range);
         return;
     }
     case KeyKind::Signed:
