@@ -10,6 +10,8 @@
 #include "datadef/host/platform/Platform.h"
 
 // Host layer: utility library, logging, player core
+#include "datadef/host/qzlib/Dir.h"
+#include "datadef/host/qzlib/Pinyin.h"
 #include "datadef/host/core/DataManager.h"
 #include "datadef/host/qzlib/DateTime.h"
 #include "datadef/host/qzlib/Encrypt.h"
@@ -20,6 +22,10 @@
 #include "datadef/host/qzlog/Log.h"
 
 // Song records: media codes, resources, Sign, quality tokens
+#include "datadef/song/MediaCode.h"
+#include "datadef/song/NetResource.h"
+#include "datadef/song/Sign.h"
+#include "datadef/song/TResInfo.h"
 
 // Song records: the song record and its XML node
 #include "datadef/song/SongInfoBase.h"

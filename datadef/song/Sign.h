@@ -1,0 +1,32 @@
+#pragma once
+
+// Content signature of a file: two 32-bit words. {0, 0} means unknown.
+
+#include <cstdint>
+#include <string>
+
+#include "datadef/QzExport.h"
+
+struct QZDATADEF_API Sign {
+    uint32_t sign1;
+    uint32_t sign2;
+
+    Sign();
+    Sign(uint32_t a, uint32_t b);
+    Sign(const Sign& other);
+    // "sign1,sign2": each part read as a decimal number the way a stream
+    // extraction reads it, truncated toward zero to 64 bits, low 32 bits kept.
+    // No comma gives {0, 0}; a part with no number, or a number beyond the
+    // 64-bit range, gives 0.
+    Sign(const std::string& text);
+
+    void operator=(const Sign& other);
+
+    bool operator==(const Sign& other) const;
+    bool operator==(const Sign& other);
+    bool operator!=(const Sign& other) const;
+    bool operator!=(const Sign& other);
+    // By sign1, then sign2, both unsigned.
+    bool operator<(const Sign& other) const;
+    bool operator<(const Sign& other);
+};
