@@ -36,7 +36,7 @@ const char kMsgStringLoadFailed[] =  // LoadSongListFromXmlString 加载xml字�
 // tree it would make can exhaust the stack.
 constexpr int kMaxTreeDepth = 1024;
 
-bool NameIs(const CSongListBase* list, const char* name) {
+bool NameIs(CSongListBase* list, const char* name) {
     return list->GetName() == name;
 }
 
