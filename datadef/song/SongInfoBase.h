@@ -5,19 +5,14 @@
 // codes, its resources (owned) and its quality tokens.
 
 #include "datadef/QzExport.h"
+#include "datadef/song/MediaCode.h"
+#include "datadef/song/NetResource.h"
+#include "datadef/song/TResInfo.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The media-code vocabulary (datadef/song/MediaCode.h) fixes this 32-bit type.
-enum eMediaCode : int32_t;
-
-class CNetResource;
-class CCloudResource;
-class CAuditionRes;
-class CLocalResource;
-struct TResInfo;
-struct TokenResInfo;
 struct SONG_INFO;
 class CSongListBase;
 

@@ -188,16 +188,21 @@ TEST(PlatformFiles, FailedAtomicWriteLeavesOldFileAndNoTemp) {
     for (Fault fault : {Fault::Write, Fault::Fsync, Fault::Close, Fault::Rename}) {
         qztest::TempDir dir;
         std::string path = dir.file("list.pl");
+        std::string source = dir.file("source");
         qztest::WriteFileBytes(path, "old contents");
+        qztest::WriteFileBytes(source, "new contents");
         FaultEnv env(fault);
         {
             ScopedEnv scoped(&env);
             errno = 0;
             EXPECT_FALSE(QP::WriteFileAtomic(path, "new contents"));
             EXPECT_NE(errno, 0);
+            // A copy goes through a temporary file the same way.
+            EXPECT_FALSE(QP::CopyFile(source, path, false));
         }
         EXPECT_EQ(qztest::ReadFileBytes(path), "old contents") << static_cast<int>(fault);
-        EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"list.pl"}) << static_cast<int>(fault);
+        EXPECT_EQ(Names(dir.path()), (std::vector<std::string>{"list.pl", "source"}))
+            << static_cast<int>(fault);
     }
 }
 

@@ -1,0 +1,496 @@
+#include "datadef/host/qzlib/Xml.h"
+
+#include "datadef/host/platform/Platform.h"
+#include "datadef/host/qzlib/StringUtility.h"
+
+#include <pugixml.hpp>
+
+#include <cstring>
+#include <new>
+
+namespace QzLib {
+namespace Xml {
+
+// The document and the text it was parsed from: parsing is done in place, so
+// attribute values point into `buffer`, which must outlive `doc`.
+struct XmlDocument {
+    std::string buffer;
+    pugi::xml_document doc;
+    std::string lastError;
+};
+
+namespace {
+
+inline pugi::xml_node Node(void* p) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(p)); }
+
+pugi::xml_node FirstElement(pugi::xml_node n) {
+    while (n && n.type() != pugi::node_element) n = n.next_sibling();
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// Text encodings on load.
+
+enum class SourceEncoding { Gbk, Utf8, Utf16LE, Utf16BE };
+
+bool StartsWith(const std::string& s, const char* prefix, size_t n) {
+    return s.size() >= n && std::memcmp(s.data(), prefix, n) == 0;
+}
+
+char AsciiLowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The encoding named in an 8-bit XML declaration, lowered; "" when none.
+std::string DeclaredEncoding(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')) ++i;
+    if (s.compare(i, 5, "<?xml") != 0) return std::string();
+    size_t end = s.find("?>", i);
+    if (end == std::string::npos || end - i > 1024) return std::string();
+    size_t pos = s.find("encoding", i);
+    if (pos == std::string::npos || pos > end) return std::string();
+    pos += 8;
+    while (pos < end && (s[pos] == ' ' || s[pos] == '\t' || s[pos] == '\r' || s[pos] == '\n')) ++pos;
+    if (pos >= end || s[pos] != '=') return std::string();
+    ++pos;
+    while (pos < end && (s[pos] == ' ' || s[pos] == '\t' || s[pos] == '\r' || s[pos] == '\n')) ++pos;
+    if (pos >= end || (s[pos] != '"' && s[pos] != '\'')) return std::string();
+    char quote = s[pos++];
+    size_t close = s.find(quote, pos);
+    if (close == std::string::npos || close > end) return std::string();
+    std::string name = s.substr(pos, close - pos);
+    for (char& c : name) c = AsciiLowerChar(c);
+    return name;
+}
+
+// Decides the encoding and drops a byte-order mark. Text without a mark or a
+// declaration of UTF-8/UTF-16 is the library's own GBK.
+SourceEncoding DetectEncoding(std::string& bytes) {
+    if (StartsWith(bytes, "\xEF\xBB\xBF", 3)) {
+        bytes.erase(0, 3);
+        return SourceEncoding::Utf8;
+    }
+    if (StartsWith(bytes, "\xFF\xFE", 2)) {
+        bytes.erase(0, 2);
+        return SourceEncoding::Utf16LE;
+    }
+    if (StartsWith(bytes, "\xFE\xFF", 2)) {
+        bytes.erase(0, 2);
+        return SourceEncoding::Utf16BE;
+    }
+    if (StartsWith(bytes, "<\0?\0", 4)) return SourceEncoding::Utf16LE;
+    if (StartsWith(bytes, "\0<\0?", 4)) return SourceEncoding::Utf16BE;
+    std::string declared = DeclaredEncoding(bytes);
+    if (declared == "utf-8" || declared == "utf8") return SourceEncoding::Utf8;
+    return SourceEncoding::Gbk;
+}
+
+// Length of the UTF-8 sequence starting at s[i], or 0 when it is not one.
+size_t Utf8SequenceLength(const std::string& s, size_t i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
+                                : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    if (len == 0 || i + len > s.size()) return 0;
+    for (size_t k = 1; k < len; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+    return len;
+}
+
+// UTF-8 -> GBK. A character that GBK lacks, or a broken sequence, becomes "?"
+// rather than losing the whole document.
+std::string Utf8ToGbkLossy(const std::string& utf8) {
+    std::string out;
+    if (QzPlatform::Utf8ToGbk(utf8, out)) return out;
+    out.clear();
+    out.reserve(utf8.size());
+    const size_t kChunk = 4096;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        // A chunk cut at a character boundary, converted whole when it can be.
+        size_t end = i;
+        bool broken = false;
+        while (end < utf8.size() && end - i < kChunk) {
+            size_t len = Utf8SequenceLength(utf8, end);
+            if (len == 0) {
+                broken = true;
+                break;
+            }
+            end += len;
+        }
+        std::string piece;
+        if (end > i && QzPlatform::Utf8ToGbk(utf8.substr(i, end - i), piece)) {
+            out += piece;
+        } else {
+            for (size_t k = i; k < end;) {
+                size_t len = Utf8SequenceLength(utf8, k);
+                if (len == 1) {
+                    out += utf8[k];
+                } else if (QzPlatform::Utf8ToGbk(utf8.substr(k, len), piece)) {
+                    out += piece;
+                } else {
+                    out += '?';
+                }
+                k += len;
+            }
+        }
+        i = end;
+        if (broken) {
+            out += '?';
+            ++i;
+        }
+    }
+    return out;
+}
+
+std::string Utf16ToGbkLossy(const std::string& bytes, bool bigEndian) {
+    std::u16string text;
+    text.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        unsigned char a = static_cast<unsigned char>(bytes[i]);
+        unsigned char b = static_cast<unsigned char>(bytes[i + 1]);
+        text.push_back(static_cast<char16_t>(bigEndian ? (a << 8 | b) : (b << 8 | a)));
+    }
+    std::string out;
+    if (QzPlatform::Utf16ToGbk(text, out)) return out;
+    out.clear();
+    out.reserve(text.size() * 2);
+    const size_t kChunk = 2048;
+    std::string piece;
+    for (size_t i = 0; i < text.size();) {
+        size_t end = std::min(text.size(), i + kChunk);
+        // Never cut a surrogate pair.
+        if (end < text.size() && text[end - 1] >= 0xD800 && text[end - 1] <= 0xDBFF) ++end;
+        if (QzPlatform::Utf16ToGbk(text.substr(i, end - i), piece)) {
+            out += piece;
+        } else {
+            for (size_t k = i; k < end;) {
+                size_t len = (text[k] >= 0xD800 && text[k] <= 0xDBFF && k + 1 < end) ? 2 : 1;
+                if (text[k] < 0x80)
+                    out += static_cast<char>(text[k]);
+                else if (QzPlatform::Utf16ToGbk(text.substr(k, len), piece))
+                    out += piece;
+                else
+                    out += '?';
+                k += len;
+            }
+        }
+        i = end;
+    }
+    return out;
+}
+
+// The parser turns a character reference into UTF-8 bytes; in a GBK document
+// a reference above ASCII must become the character's GBK bytes instead ("?"
+// when GBK lacks it). References to ASCII are left for the parser.
+void GbkCharacterReferences(std::string& text) {
+    size_t pos = text.find("&#");
+    if (pos == std::string::npos) return;
+    std::string out;
+    size_t start = 0;
+    bool replaced = false;
+    while (pos != std::string::npos) {
+        size_t p = pos + 2;
+        bool hex = p < text.size() && text[p] == 'x';
+        if (hex) ++p;
+        uint32_t cp = 0;
+        size_t digits = 0;
+        for (; p < text.size(); ++p, ++digits) {
+            char c = text[p];
+            int d = (c >= '0' && c <= '9') ? c - '0'
+                    : (hex && c >= 'a' && c <= 'f') ? c - 'a' + 10
+                    : (hex && c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            if (d < 0) break;
+            if (cp <= 0x10FFFF) cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(d);
+        }
+        if (digits == 0 || p >= text.size() || text[p] != ';' || cp < 0x80) {
+            pos = text.find("&#", pos + 2);
+            continue;
+        }
+        if (!replaced) out.reserve(text.size());
+        replaced = true;
+        out.append(text, start, pos - start);
+        std::u16string unit;
+        if (cp > 0xFFFF && cp <= 0x10FFFF) {
+            unit.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+            unit.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else if (cp <= 0xFFFF && (cp < 0xD800 || cp > 0xDFFF)) {
+            unit.push_back(static_cast<char16_t>(cp));
+        }
+        std::string gbk;
+        if (!unit.empty() && QzPlatform::Utf16ToGbk(unit, gbk))
+            out += gbk;
+        else
+            out += '?';
+        start = p + 1;
+        pos = text.find("&#", start);
+    }
+    if (!replaced) return;
+    out.append(text, start, std::string::npos);
+    text.swap(out);
+}
+
+// ---------------------------------------------------------------------------
+// Numbers from attribute text.
+
+// Decimal text as strtoull reads it (blanks, a sign, digits): the magnitude
+// saturates at 64 bits and a minus sign negates it modulo 2^64.
+uint64_t ParseDecimal(const char* s) {
+    while (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\n') ++s;
+    bool negative = false;
+    if (*s == '-' || *s == '+') negative = (*s++ == '-');
+    uint64_t value = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) {
+        unsigned digit = static_cast<unsigned>(*s - '0');
+        if (value > (UINT64_MAX - digit) / 10) {
+            value = UINT64_MAX;
+            for (; *s >= '0' && *s <= '9'; ++s) {
+            }
+            break;
+        }
+        value = value * 10 + digit;
+    }
+    return negative ? (~value + 1) : value;
+}
+
+// The deepest nesting of elements below `root` (walked without recursion).
+size_t MaxDepth(pugi::xml_node root, size_t stopAt) {
+    size_t depth = 0, deepest = 0;
+    pugi::xml_node n = root.first_child();
+    if (!n) return 0;
+    depth = 1;
+    while (n) {
+        if (depth > deepest) {
+            deepest = depth;
+            if (deepest >= stopAt) return deepest;
+        }
+        if (n.first_child()) {
+            n = n.first_child();
+            ++depth;
+            continue;
+        }
+        while (n && !n.next_sibling() && n != root) {
+            n = n.parent();
+            --depth;
+        }
+        if (!n || n == root) break;
+        n = n.next_sibling();
+    }
+    return deepest;
+}
+
+struct StringWriter : pugi::xml_writer {
+    std::string text;
+    void write(const void* data, size_t size) override {
+        text.append(static_cast<const char*>(data), size);
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+XmlNode::XmlNode() : doc_(std::make_shared<XmlDocument>()) {}
+
+XmlNode::XmlNode(const char* tag) : doc_(std::make_shared<XmlDocument>()) {
+    if (tag && *tag) node_ = doc_->doc.append_child(tag).internal_object();
+}
+
+XmlNode::XmlNode(const std::string& tag) : XmlNode(tag.c_str()) {}
+
+int XmlNode::LoadBytes(std::string bytes) {
+    try {
+        auto doc = std::make_shared<XmlDocument>();
+        switch (DetectEncoding(bytes)) {
+            case SourceEncoding::Gbk: doc->buffer.swap(bytes); break;
+            case SourceEncoding::Utf8: doc->buffer = Utf8ToGbkLossy(bytes); break;
+            case SourceEncoding::Utf16LE: doc->buffer = Utf16ToGbkLossy(bytes, false); break;
+            case SourceEncoding::Utf16BE: doc->buffer = Utf16ToGbkLossy(bytes, true); break;
+        }
+        bytes = std::string();
+        GbkCharacterReferences(doc->buffer);
+        // The bytes are taken as they are (GBK passes through unchanged).
+        pugi::xml_parse_result result = doc->doc.load_buffer_inplace(
+            &doc->buffer[0], doc->buffer.size(), pugi::parse_default, pugi::encoding_utf8);
+        pugi::xml_node root = doc->doc.document_element();
+        doc_ = doc;
+        if (!result || !root) {
+            doc->lastError = QzLib::StringUtility::Format(
+                "%s at offset %lld", result ? "No document element found" : result.description(),
+                static_cast<long long>(result.offset));
+            node_ = nullptr;
+            return 0;
+        }
+        node_ = root.internal_object();
+        return 1;
+    } catch (const std::bad_alloc&) {
+        doc_ = std::make_shared<XmlDocument>();
+        doc_->lastError = "Out of memory";
+        node_ = nullptr;
+        return 0;
+    }
+}
+
+int XmlNode::LoadFile(const std::string& path) {
+    std::string bytes;
+    try {
+        if (!QzPlatform::ReadWholeFile(path, bytes)) {
+            doc_ = std::make_shared<XmlDocument>();
+            doc_->lastError = "Cannot read file " + path;
+            node_ = nullptr;
+            return 0;
+        }
+    } catch (const std::bad_alloc&) {
+        return LoadBytes(std::string());
+    }
+    return LoadBytes(std::move(bytes));
+}
+
+int XmlNode::loadString(const char* text) {
+    if (!text) {
+        doc_ = std::make_shared<XmlDocument>();
+        doc_->lastError = "No text";
+        node_ = nullptr;
+        return 0;
+    }
+    return LoadBytes(std::string(text));
+}
+
+int XmlNode::loadString(const std::string& text) { return LoadBytes(text); }
+
+std::string XmlNode::ToString() const {
+    pugi::xml_node root = doc_->doc.document_element();
+    if (!root) return std::string();
+    // Indentation grows with depth; a deeply nested document is written
+    // without it so that its size stays that of its content.
+    unsigned flags = pugi::format_no_declaration;
+    flags |= MaxDepth(doc_->doc, 64) >= 64 ? pugi::format_raw : pugi::format_indent;
+    StringWriter writer;
+    writer.text = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n";
+    doc_->doc.save(writer, "\t", flags, pugi::encoding_utf8);
+    return std::move(writer.text);
+}
+
+int XmlNode::SaveFile(const std::string& path) const {
+    try {
+        std::string text = ToString();
+        if (text.empty()) return 0;
+        return QzPlatform::WriteFileAtomic(path, text) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+int XmlNode::IsValid() const { return node_ != nullptr; }
+
+std::string XmlNode::TagName() const { return node_ ? Node(node_).name() : std::string(); }
+
+XmlNode XmlNode::AppendChild(const CStr& tag) {
+    if (!node_) return XmlNode(doc_, nullptr);
+    return XmlNode(doc_, Node(node_).append_child(tag.c_str()).internal_object());
+}
+
+XmlNode XmlNode::FirstChildren(const CStr& tag) const {
+    if (!node_) return XmlNode(doc_, nullptr);
+    return XmlNode(doc_, Node(node_).child(tag.c_str()).internal_object());
+}
+
+std::vector<XmlNode> XmlNode::FindChildren(const CStr& tag) const {
+    std::vector<XmlNode> out;
+    if (!node_) return out;
+    for (pugi::xml_node n = Node(node_).child(tag.c_str()); n; n = n.next_sibling(tag.c_str()))
+        out.push_back(XmlNode(doc_, n.internal_object()));
+    return out;
+}
+
+iterator XmlNode::ChildBegin() const {
+    if (!node_) return iterator(XmlNode(doc_, nullptr));
+    return iterator(XmlNode(doc_, FirstElement(Node(node_).first_child()).internal_object()));
+}
+
+iterator XmlNode::ChildEnd() const { return iterator(XmlNode(doc_, nullptr)); }
+
+iterator& iterator::operator++() {
+    if (node_.node_)
+        node_.node_ = FirstElement(Node(node_.node_).next_sibling()).internal_object();
+    return *this;
+}
+
+int XmlNode::SetAttrText(const char* name, const char* value) {
+    if (!node_ || !*name) return 0;
+    pugi::xml_node n = Node(node_);
+    pugi::xml_attribute attr = n.attribute(name);
+    if (!attr) attr = n.append_attribute(name);
+    return attr && attr.set_value(value) ? 1 : 0;
+}
+
+int XmlNode::_SetAttr(const CStr& name, const CStr& value) { return SetAttrText(name.c_str(), value.c_str()); }
+
+const char* XmlNode::FindAttr(const char* name) const {
+    if (!node_) return nullptr;
+    pugi::xml_attribute attr = Node(node_).attribute(name);
+    return attr ? attr.value() : nullptr;
+}
+
+int XmlNode::_GetAttr(const CStr& name, std::string& out) const {
+    const char* value = FindAttr(name.c_str());
+    if (!value) return 0;
+    out.assign(value);
+    return 1;
+}
+
+int XmlNode::GetAttr(const CStr& name, std::string& out) const { return _GetAttr(name, out); }
+
+int XmlNode::GetAttr(const CStr& name, int& out) const {
+    const char* value = FindAttr(name.c_str());
+    if (!value) return 0;
+    out = static_cast<int>(static_cast<uint32_t>(ParseDecimal(value)));
+    return 1;
+}
+
+namespace {
+template <typename T>
+int GetNumber(const char* value, T& out) {
+    if (!value) {
+        out = 0;
+        return 0;
+    }
+    out = static_cast<T>(ParseDecimal(value));
+    return 1;
+}
+}  // namespace
+
+int XmlNode::GetAttr(const CStr& name, unsigned int& out) const {
+    return GetNumber(FindAttr(name.c_str()), out);
+}
+int XmlNode::GetAttr(const CStr& name, long& out) const { return GetNumber(FindAttr(name.c_str()), out); }
+int XmlNode::GetAttr(const CStr& name, unsigned long& out) const {
+    return GetNumber(FindAttr(name.c_str()), out);
+}
+int XmlNode::GetAttr(const CStr& name, long long& out) const {
+    return GetNumber(FindAttr(name.c_str()), out);
+}
+int XmlNode::GetAttr(const CStr& name, unsigned long long& out) const {
+    return GetNumber(FindAttr(name.c_str()), out);
+}
+
+int XmlNode::GetAttr(const CStr& name, bool& out) const {
+    const char* value = FindAttr(name.c_str());
+    if (!value) {
+        out = false;
+        return 0;
+    }
+    out = ParseDecimal(value) != 0 || std::strcmp(value, "true") == 0;
+    return 1;
+}
+
+int XmlNode::EnumAttribute(EnumAttributeCallback callback, void* ctx) const {
+    if (!node_) return 0;
+    if (!callback) return 1;
+    for (pugi::xml_attribute a = Node(node_).first_attribute(); a; a = a.next_attribute())
+        if (callback(ctx, a.name(), a.value()) != 0) break;
+    return 1;
+}
+
+std::string XmlNode::LastError() const { return doc_ ? doc_->lastError : std::string(); }
+
+}  // namespace Xml
+}  // namespace QzLib

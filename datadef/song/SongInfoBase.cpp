@@ -1,0 +1,470 @@
+#include "datadef/song/SongInfoBase.h"
+
+#include "datadef/host/qzlib/StringUtility.h"
+#include "datadef/song/MediaCode.h"
+#include "datadef/song/NetResource.h"
+#include "datadef/song/TResInfo.h"
+
+#include <ctime>
+#include <utility>
+
+namespace {
+
+template <class T>
+void DestroySlot(T*& slot) {
+    delete slot;
+    slot = nullptr;
+}
+
+template <class T>
+T* CopyOf(const T* res) {
+    return res ? new T(*res) : nullptr;
+}
+
+int32_t NowSeconds() {
+    return static_cast<int32_t>(std::time(nullptr));
+}
+
+}  // namespace
+
+CSongInfoBase::CSongInfoBase()
+    : artistId(0),
+      albumId(0),
+      hasRing(0),
+      addTime(0),
+      searchHit(0),
+      selected(0),
+      checked(0),
+      parent(nullptr),
+      hasRequestLyric(0),
+      requestLyricTime(0),
+      multiVersion(0),
+      tanmuMv(0),
+      songCharge(0),
+      playRight(0),
+      downRight(0),
+      copyrightOnline(1),
+      ownedCopyright(1),
+      wma(nullptr),
+      mp3(nullptr),
+      wmv(nullptr),
+      mkv(nullptr),
+      mp4(nullptr),
+      ape(nullptr),
+      flac(nullptr),
+      aac(nullptr),
+      auditionRes(nullptr),
+      cloudRes(nullptr),
+      localRes(nullptr),
+      cloudSong(0),
+      playedTimes(0),
+      lastPlayTime(0),
+      state(0xFFFFFFFFu),
+      codeHighest(0),
+      songOrder(-1),
+      disIndex(-1),
+      needCloud(1),
+      cantDownload(0),
+      cantOnlinePlay(0),
+      tPay(0),
+      feeType(0),
+      songDefaultIndex(-1),
+      threeDaysVip(0),
+      mvPlayRight(0),
+      mvDownRight(0),
+      mvCharge(0),
+      tokenTime(0) {}
+
+CSongInfoBase::CSongInfoBase(const CSongInfoBase& other) : CSongInfoBase() {
+    CopyData(other);
+}
+
+CSongInfoBase* CSongInfoBase::Clone() const { return new CSongInfoBase(*this); }
+CSongInfoBase* CSongInfoBase::CreateSongInfo() const { return new CSongInfoBase(); }
+void CSongInfoBase::ChildLoad(QzLib::Xml::XmlNode&) {}
+void CSongInfoBase::ChildSave(QzLib::Xml::XmlNode&) const {}
+void CSongInfoBase::ChildLoadOldSongInfo(SONG_INFO&) {}
+void CSongInfoBase::ChildSaveOldSongInfo(SONG_INFO&) const {}
+int CSongInfoBase::IsValid() const { return 1; }
+
+const CSongInfoBase& CSongInfoBase::operator=(const CSongInfoBase& other) {
+    if (&other != this)
+        CopyData(other);
+    return *this;
+}
+
+CSongInfoBase::~CSongInfoBase() { Clear(); }
+
+void CSongInfoBase::Clear() {
+    DestroySlot(wma);
+    DestroySlot(mp3);
+    DestroySlot(wmv);
+    DestroySlot(mkv);
+    DestroySlot(mp4);
+    DestroySlot(ape);
+    DestroySlot(flac);
+    DestroySlot(aac);
+    DestroySlot(auditionRes);
+    DestroySlot(cloudRes);
+    DestroySlot(localRes);
+
+    // The origin survives clearing: it says where the song came from, not what
+    // it is.
+    rid.clear();
+    artist.clear();
+    artistId = 0;
+    songName.clear();
+    album.clear();
+    albumId = 0;
+    playSource.clear();
+    hasRing = 0;
+    addTime = 0;
+    lyricFilePath.clear();
+    searchHit = 0;
+    selected = 0;
+    checked = 0;
+    parent = nullptr;
+    hasRequestLyric = 0;
+    requestLyricTime = 0;
+    multiVersion = 0;
+    tanmuMv = 0;
+    songCharge = 0;
+    playRight = 0;
+    downRight = 0;
+    copyrightOnline = 1;
+    ownedCopyright = 1;
+    mediaCodesText.clear();
+    mediaCodes.clear();
+    approveSn.clear();
+    cloudSong = 0;
+    playedTimes = 0;
+    lastPlayTime = 0;
+    state = 0xFFFFFFFFu;
+    codeHighest = 0;
+    songOrder = -1;
+    disIndex = -1;
+    needCloud = 1;
+    cantDownload = 0;
+    cantOnlinePlay = 0;
+    tPay = 0;
+    feeType = 0;
+    songDefaultIndex = -1;
+    threeDaysVip = 0;
+    webSource.clear();
+    mvid.clear();
+    mvPlayRight = 0;
+    mvDownRight = 0;
+    mvCharge = 0;
+    tokenTime = 0;
+    tokenRes.clear();
+}
+
+void CSongInfoBase::CopyData(const CSongInfoBase& src) {
+    Clear();
+
+    rid = src.rid;
+    artist = src.artist;
+    artistId = src.artistId;
+    songName = src.songName;
+    album = src.album;
+    albumId = src.albumId;
+    playSource = src.playSource;
+    hasRing = src.hasRing;
+    addTime = src.addTime;
+    lyricFilePath = src.lyricFilePath;
+    // searchHit, selected, checked, parent and songDefaultIndex stay at their
+    // defaults: a copy belongs to no list until a list takes it in.
+    hasRequestLyric = src.hasRequestLyric;
+    requestLyricTime = src.requestLyricTime;
+    multiVersion = src.multiVersion;
+    tanmuMv = src.tanmuMv;
+    songCharge = src.songCharge;
+    playRight = src.playRight;
+    downRight = src.downRight;
+    copyrightOnline = src.copyrightOnline;
+    ownedCopyright = src.ownedCopyright;
+
+    wma = CopyOf(src.wma);
+    mp3 = CopyOf(src.mp3);
+    wmv = CopyOf(src.wmv);
+    mkv = CopyOf(src.mkv);
+    mp4 = CopyOf(src.mp4);
+    ape = CopyOf(src.ape);
+    flac = CopyOf(src.flac);
+    aac = CopyOf(src.aac);
+    auditionRes = CopyOf(src.auditionRes);
+    cloudRes = CopyOf(src.cloudRes);
+    localRes = CopyOf(src.localRes);
+
+    mediaCodesText = src.mediaCodesText;
+    mediaCodes = src.mediaCodes;
+    approveSn = src.approveSn;
+    cloudSong = src.cloudSong;
+    playedTimes = src.playedTimes;
+    lastPlayTime = src.lastPlayTime;
+    state = src.state;
+    codeHighest = src.codeHighest;
+    songOrder = src.songOrder;
+    disIndex = src.disIndex;
+    needCloud = src.needCloud;
+    cantDownload = src.cantDownload;
+    cantOnlinePlay = src.cantOnlinePlay;
+    // Only a song that sits in a list knows where it came from; otherwise the
+    // target keeps the origin it had.
+    if (src.parent)
+        origin = src.origin;
+    tPay = src.tPay;
+    feeType = src.feeType;
+    threeDaysVip = src.threeDaysVip;
+    webSource = src.webSource;
+    mvid = src.mvid;
+    mvPlayRight = src.mvPlayRight;
+    mvDownRight = src.mvDownRight;
+    mvCharge = src.mvCharge;
+    tokenTime = src.tokenTime;
+    tokenRes = src.tokenRes;
+}
+
+// ---- identity --------------------------------------------------------------
+
+std::string CSongInfoBase::GetRid() const {
+    if (!rid.empty())
+        return rid;
+    if (wma)
+        return wma->GetRid();
+    if (cloudSong && aac)
+        return aac->GetRid();
+    return std::string();
+}
+
+void CSongInfoBase::SetRid(const std::string& r) { rid = r; }
+
+bool CSongInfoBase::operator==(const CSongInfoBase& other) const {
+    if (songName != other.songName || artist != other.artist || album != other.album)
+        return false;
+    if (wma) {
+        if (!other.wma)
+            return false;
+        if (wma->GetRid() != other.wma->GetRid())
+            return false;
+        if (wma->GetSign() != other.wma->GetSign())
+            return false;
+    }
+    if (cloudRes) {
+        if (!other.cloudRes || cloudRes->GetSig() != other.cloudRes->GetSig())
+            return false;
+    }
+    if (localRes) {
+        if (!other.localRes || localRes->GetPath() != other.localRes->GetPath())
+            return false;
+    }
+    return true;
+}
+
+// ---- plain accessors -------------------------------------------------------
+
+std::string CSongInfoBase::GetArtist() const { return artist; }
+void CSongInfoBase::SetArtist(std::string a) { artist = std::move(a); }
+uint32_t CSongInfoBase::GetArtistID() const { return artistId; }
+void CSongInfoBase::SetArtistID(uint32_t id) { artistId = id; }
+std::string CSongInfoBase::GetSongName() const { return songName; }
+void CSongInfoBase::SetSongName(std::string n) { songName = std::move(n); }
+std::string CSongInfoBase::GetAlbum() const { return album; }
+void CSongInfoBase::SetAlbum(std::string a) { album = std::move(a); }
+uint32_t CSongInfoBase::GetAlbumID() const { return albumId; }
+void CSongInfoBase::SetAlbumID(uint32_t id) { albumId = id; }
+std::string CSongInfoBase::GetPlaySource() const { return playSource; }
+void CSongInfoBase::SetPlaySource(std::string s) { playSource = std::move(s); }
+int CSongInfoBase::IfHasRing() const { return hasRing; }
+void CSongInfoBase::SetHasRing(int r) { hasRing = r; }
+int32_t CSongInfoBase::GetAddTime() const { return addTime; }
+void CSongInfoBase::SetAddTime(int32_t t) { addTime = t; }
+std::string CSongInfoBase::GetLyricFilePath() const { return lyricFilePath; }
+void CSongInfoBase::SetLyricFilePath(std::string p) { lyricFilePath = std::move(p); }
+
+int CSongInfoBase::IsSearchHit() const { return searchHit; }
+void CSongInfoBase::SetSearchHit(int h) { searchHit = h; }
+int CSongInfoBase::IsSelected() const { return selected; }
+void CSongInfoBase::SetSelected(int s) { selected = s; }
+int CSongInfoBase::IsChecked() const { return checked; }
+void CSongInfoBase::SetChecked(int c) { checked = c; }
+CSongListBase* CSongInfoBase::GetParent() const { return parent; }
+void CSongInfoBase::SetParent(CSongListBase* p) { parent = p; }
+
+int CSongInfoBase::GetHasRequestLyric() const { return hasRequestLyric; }
+void CSongInfoBase::SetHasRequestLyric(int h) { hasRequestLyric = h; }
+uint32_t CSongInfoBase::GetRequestLyricTime() const { return requestLyricTime; }
+void CSongInfoBase::SetRequestLyricTime(int t) { requestLyricTime = static_cast<uint32_t>(t); }
+int CSongInfoBase::GetMultiVersion() const { return multiVersion; }
+void CSongInfoBase::SetMultiVersion(int v) { multiVersion = v; }
+int CSongInfoBase::IsTammuMv() const { return tanmuMv; }
+void CSongInfoBase::SetTanmuMv(int v) { tanmuMv = v; }
+uint64_t CSongInfoBase::GetSongCharge() const { return songCharge; }
+void CSongInfoBase::SetSongCharge(uint64_t c) { songCharge = c; }
+int CSongInfoBase::GetPlayRight() const { return playRight; }
+void CSongInfoBase::SetPlayRight(int r) { playRight = r; }
+int CSongInfoBase::GetDownRight() const { return downRight; }
+void CSongInfoBase::SetDownRight(int r) { downRight = r; }
+int CSongInfoBase::IsCopyrightOnline() const { return copyrightOnline; }
+void CSongInfoBase::SetCopyrightOnline(int v) { copyrightOnline = v; }
+int CSongInfoBase::IsOwnedCopyright() const { return ownedCopyright; }
+void CSongInfoBase::SetOwneCopyright(int v) { ownedCopyright = v; }
+
+CNetResource* CSongInfoBase::GetWMA() const { return wma; }
+void CSongInfoBase::SetWMA(CNetResource* r) { wma = r; }
+CNetResource* CSongInfoBase::GetMP3() const { return mp3; }
+void CSongInfoBase::SetMP3(CNetResource* r) { mp3 = r; }
+CNetResource* CSongInfoBase::GetWMV() const { return wmv; }
+void CSongInfoBase::SetWMV(CNetResource* r) { wmv = r; }
+CNetResource* CSongInfoBase::GetMKV() const { return mkv; }
+void CSongInfoBase::SetMKV(CNetResource* r) { mkv = r; }
+CNetResource* CSongInfoBase::GetMP4() const { return mp4; }
+void CSongInfoBase::SetMP4(CNetResource* r) { mp4 = r; }
+CNetResource* CSongInfoBase::GetAPE() const { return ape; }
+void CSongInfoBase::SetAPE(CNetResource* r) { ape = r; }
+CNetResource* CSongInfoBase::GetFLAC() const { return flac; }
+void CSongInfoBase::SetFLAC(CNetResource* r) { flac = r; }
+CNetResource* CSongInfoBase::GetAAC() const { return aac; }
+void CSongInfoBase::SetAAC(CNetResource* r) { aac = r; }
+CAuditionRes* CSongInfoBase::GetAuditionRes() const { return auditionRes; }
+void CSongInfoBase::SetAuditionRes(CAuditionRes* r) { auditionRes = r; }
+CCloudResource* CSongInfoBase::GetCloudRes() const { return cloudRes; }
+void CSongInfoBase::SetCloudRes(CCloudResource* r) { cloudRes = r; }
+CLocalResource* CSongInfoBase::GetLocalRes() const { return localRes; }
+void CSongInfoBase::SetLocalRes(CLocalResource* r) { localRes = r; }
+
+std::string CSongInfoBase::GetApproveSn() const { return approveSn; }
+void CSongInfoBase::SetApproveSn(const std::string& sn) { approveSn = sn; }
+int CSongInfoBase::IsCloudSong() const { return cloudSong; }
+void CSongInfoBase::SetCloudSong(int c) { cloudSong = c; }
+int CSongInfoBase::GetPlayedTimes() const { return playedTimes; }
+void CSongInfoBase::SetPlayedTimes(int t) { playedTimes = t; }
+int32_t CSongInfoBase::GetLastPlayTime() const { return lastPlayTime; }
+void CSongInfoBase::SetLastPlayTime(int32_t t) { lastPlayTime = t; }
+uint32_t CSongInfoBase::GetState() const { return state; }
+void CSongInfoBase::SetState(uint32_t s) { state = s; }
+int CSongInfoBase::GetCodeHighest() const { return codeHighest; }
+void CSongInfoBase::SetCodeHighest(int c) { codeHighest = c; }
+int CSongInfoBase::GetSongOrder() const { return songOrder; }
+void CSongInfoBase::SetSongOrder(int o) { songOrder = o; }
+int CSongInfoBase::GetDisIndex() const { return disIndex; }
+void CSongInfoBase::SetDisIndex(int i) { disIndex = i; }
+int CSongInfoBase::IsNeedCloud() const { return needCloud; }
+void CSongInfoBase::SetNeedCloud(int n) { needCloud = n; }
+int CSongInfoBase::IsCantDownload() const { return cantDownload; }
+void CSongInfoBase::SetCantDownload(int v) { cantDownload = v; }
+int CSongInfoBase::IsCantOnlinePlay() const { return cantOnlinePlay; }
+void CSongInfoBase::SetCantOnlinePlay(int v) { cantOnlinePlay = v; }
+
+const _stSongSource& CSongInfoBase::GetOrigin() const { return origin; }
+
+void CSongInfoBase::SetOrigin(const _stSongSource& source) {
+    origin.parentGroup = source.parentGroup;
+    origin.parentList = source.parentList;
+}
+
+int CSongInfoBase::GetTPay() const { return tPay; }
+void CSongInfoBase::SetTPay(int p) { tPay = p; }
+void CSongInfoBase::SetFeeType(int f) { feeType = f; }
+int CSongInfoBase::GetSongDefaultIndex() const { return songDefaultIndex; }
+void CSongInfoBase::SetSongDefaultIndex(int i) { songDefaultIndex = i; }
+int CSongInfoBase::IsThreeDaysVip() const { return threeDaysVip; }
+void CSongInfoBase::SetThreeDaysVipFlag(int v) { threeDaysVip = v; }
+std::string CSongInfoBase::GetWebSource() const { return webSource; }
+void CSongInfoBase::SetWebSource(const std::string& s) { webSource = s; }
+std::string CSongInfoBase::GetMvid() const { return mvid; }
+void CSongInfoBase::SetMvid(const std::string& m) { mvid = m; }
+int CSongInfoBase::GetMvPlayRight() const { return mvPlayRight; }
+void CSongInfoBase::SetMvPlayRight(int r) { mvPlayRight = r; }
+int CSongInfoBase::GetMvDownRight() const { return mvDownRight; }
+void CSongInfoBase::SetMvDownRight(int r) { mvDownRight = r; }
+uint64_t CSongInfoBase::GetMVCharge() const { return mvCharge; }
+void CSongInfoBase::SetMVCharge(uint64_t c) { mvCharge = c; }
+int32_t CSongInfoBase::GetTokenTime() const { return tokenTime; }
+void CSongInfoBase::SetTokenTime(int32_t t) { tokenTime = t; }
+
+// ---- media codes -----------------------------------------------------------
+
+void CSongInfoBase::SetMediaCode(const std::vector<eMediaCode>& codes) {
+    mediaCodes = codes;
+    std::string text;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        if (i)
+            text += '|';
+        text += MediaCode2String(codes[i]);
+    }
+    mediaCodesText = std::move(text);
+}
+
+void CSongInfoBase::SetMediaCode(const std::string& text) {
+    if (text.empty())
+        return;
+    std::vector<std::string> pieces;
+    QzLib::StringUtility::Tokenize(text, "|", pieces);
+    std::vector<eMediaCode> codes;
+    codes.reserve(pieces.size());
+    for (const std::string& piece : pieces)
+        codes.push_back(String2MediaCode(piece));
+    mediaCodes = std::move(codes);
+    mediaCodesText = text;
+}
+
+std::vector<eMediaCode> CSongInfoBase::GetMediaCode() const { return mediaCodes; }
+
+int CSongInfoBase::IsExistMediaCode(eMediaCode code) const {
+    for (eMediaCode c : mediaCodes)
+        if (c == code)
+            return 1;
+    return 0;
+}
+
+int CSongInfoBase::HasExMV() const {
+    for (eMediaCode c : mediaCodes)
+        if (c >= MC_EXMP4L && c <= MC_EXMP4BD)
+            return 1;
+    return 0;
+}
+
+int CSongInfoBase::GetMediaCodeByQulity(int quality) {
+    switch (quality) {
+    case 2: return MC_MP3192;
+    case 3: return MC_MP3H;
+    case 4: return MC_ALFLAC;
+    case 5: return MC_MP4;
+    case 6: return MC_MP4HV;
+    case 7: return MC_MP4UL;
+    case 8: return MC_MP4BD;
+    default: return 0;
+    }
+}
+
+// ---- derived tests ---------------------------------------------------------
+
+int CSongInfoBase::HasMV() const {
+    const Sign none;
+    if (mp4 && mp4->GetSign() != none)
+        return 1;
+    if (mkv && mkv->GetSign() != none)
+        return 1;
+    return 0;
+}
+
+int CSongInfoBase::HasKTV() const { return 0; }
+
+int CSongInfoBase::IsJustSong() const {
+    if (feeType & 8)
+        return 0;
+    if (feeType & 4)
+        return 0;
+    return (feeType & 2) ? 1 : 0;
+}
+
+int CSongInfoBase::IsKidsReadingSong() const { return (tPay & 2) ? 1 : 0; }
+int CSongInfoBase::IsAuditionSong() const { return (tPay & 1) ? 1 : 0; }
+
+int CSongInfoBase::IsTokenResValid(int32_t seconds) const {
+    // 32-bit wrapping sum, as the stored times are 32-bit.
+    const int32_t until = static_cast<int32_t>(static_cast<uint32_t>(tokenTime) +
+                                               static_cast<uint32_t>(seconds));
+    return until > NowSeconds() ? 1 : 0;
+}

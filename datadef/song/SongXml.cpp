@@ -1,0 +1,615 @@
+// The song's XML node: one element whose attributes carry the song's fields,
+// with one child "res" per resource. List files hold up to hundreds of
+// thousands of these, so reading walks each element's attributes once
+// (EnumAttribute) instead of looking every name up.
+
+#include "datadef/song/SongInfoBase.h"
+
+#include "datadef/host/qzlib/Xml.h"
+#include "datadef/song/MediaCode.h"
+#include "datadef/song/NetResource.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+using QzLib::Xml::XmlNode;
+
+namespace {
+
+// ---- number forms of the stored files ----------------------------------------
+
+int ParseInt(const char* text) {
+    // 32-bit, as the int form of the XML layer reads it.
+    return static_cast<int>(static_cast<uint32_t>(std::strtoll(text, nullptr, 10)));
+}
+
+uint32_t ParseU32(const char* text) {
+    // Low 32 bits of the decimal value: "-1" reads 0xFFFFFFFF.
+    return static_cast<uint32_t>(std::strtoll(text, nullptr, 10));
+}
+
+uint64_t ParseU64(const char* text) {
+    return static_cast<uint64_t>(std::strtoull(text, nullptr, 10));
+}
+
+bool ParseBool(const char* text) {
+    return std::strcmp(text, "true") == 0 || std::strtoll(text, nullptr, 10) != 0;
+}
+
+// ---- the song element's attributes -------------------------------------------
+
+enum SongAttr : uint8_t {
+    SA_UNKNOWN,
+    SA_MUSICRID, SA_NAME, SA_ARTIST, SA_ARTISTID, SA_ALBUM, SA_ALBUMID, SA_PLAYSOURCE,
+    SA_RING, SA_ADDTIME, SA_LYRIC, SA_MEDIACODES, SA_APPROVESN, SA_CLOUDSONG,
+    SA_PARENTLIST, SA_PARENTGROUP, SA_HASREQUESTLYRIC, SA_REQUESTLYRIC, SA_PLAYEDTIMES,
+    SA_LASTPLAYTIME, SA_MULTIVERSION, SA_TANMUMV, SA_SONGCHARGE, SA_MVCHARGE, SA_MVID,
+    SA_COPYRIGHTONLINE, SA_OWNCOPYRIGHT, SA_DISINDEX, SA_SONGORDER, SA_SORTDEFINDEX,
+    SA_HIGHTHQ, SA_ISCANTDOWNLOAD, SA_ISCANTONLINEPLAY, SA_TPAY, SA_WEBSOURCE, SA_FEETYPE,
+};
+
+SongAttr SongAttrOf(const char* name) {
+    static const std::unordered_map<std::string_view, SongAttr> kNames = {
+        {"musicrid", SA_MUSICRID}, {"name", SA_NAME}, {"artist", SA_ARTIST},
+        {"artistid", SA_ARTISTID}, {"album", SA_ALBUM}, {"albumid", SA_ALBUMID},
+        {"playsource", SA_PLAYSOURCE}, {"ring", SA_RING}, {"addtime", SA_ADDTIME},
+        {"lyric", SA_LYRIC}, {"mediacodes", SA_MEDIACODES}, {"approvesn", SA_APPROVESN},
+        {"cloudsong", SA_CLOUDSONG}, {"parentlist", SA_PARENTLIST},
+        {"parentgroup", SA_PARENTGROUP}, {"hasrequestlyric", SA_HASREQUESTLYRIC},
+        {"requestlyric", SA_REQUESTLYRIC}, {"playedtimes", SA_PLAYEDTIMES},
+        {"lastplaytime", SA_LASTPLAYTIME}, {"multiversion", SA_MULTIVERSION},
+        {"tanmumv", SA_TANMUMV}, {"songcharge", SA_SONGCHARGE}, {"mvcharge", SA_MVCHARGE},
+        {"mvid", SA_MVID}, {"copyrightonline", SA_COPYRIGHTONLINE},
+        {"owncopyright", SA_OWNCOPYRIGHT}, {"disindex", SA_DISINDEX},
+        {"songorder", SA_SONGORDER}, {"sortdefindex", SA_SORTDEFINDEX},
+        {"highthq", SA_HIGHTHQ}, {"iscantdownload", SA_ISCANTDOWNLOAD},
+        {"iscantonlineplay", SA_ISCANTONLINEPLAY}, {"tpay", SA_TPAY},
+        {"websource", SA_WEBSOURCE}, {"feeType", SA_FEETYPE},
+    };
+    auto it = kNames.find(name);
+    return it == kNames.end() ? SA_UNKNOWN : it->second;
+}
+
+// ---- the resource children's attributes --------------------------------------
+
+enum ResAttr : uint8_t {
+    RA_TYPE, RA_FORMAT, RA_RID, RA_MEDIACODE, RA_QUALITY, RA_SIGN1, RA_SIGN2, RA_FILESIZE,
+    RA_LENGTH, RA_POPULARITY, RA_LOCALMARKS, RA_PROVIDER, RA_SOURCE, RA_KALAOK,
+    RA_SAMPLERATE, RA_KBPS, RA_HASCOPYRIGHT, RA_P2PCACHEPATH, RA_PATH, RA_BPS,
+    RA_UPLOADSTATE, RA_UPLOADOFFSET, RA_UPLOADERRINFO, RA_SONGDOWNLOADSTATE,
+    RA_NETSONGUPLOADTIME, RA_NETDISKDOWNQUA, RA_UPQSTATE, RA_RECOSTATE, RA_STARTPOS,
+    RA_ENDPOS, RA_DOWNQUALITY, RA_UPSTATE, RA_TOKEN, RA_UPS, RA_AAC, RA_AACSIGN1,
+    RA_AACSIGN2, RA_FAILDCOUNT,
+    RA_COUNT,
+    RA_UNKNOWN = RA_COUNT,
+};
+
+ResAttr ResAttrOf(const char* name) {
+    static const std::unordered_map<std::string_view, ResAttr> kNames = {
+        {"type", RA_TYPE}, {"format", RA_FORMAT}, {"rid", RA_RID},
+        {"mediacode", RA_MEDIACODE}, {"quality", RA_QUALITY}, {"sign1", RA_SIGN1},
+        {"sign2", RA_SIGN2}, {"filesize", RA_FILESIZE}, {"length", RA_LENGTH},
+        {"popularity", RA_POPULARITY}, {"localmarks", RA_LOCALMARKS},
+        {"provider", RA_PROVIDER}, {"source", RA_SOURCE}, {"kalaok", RA_KALAOK},
+        {"samplerate", RA_SAMPLERATE}, {"kbps", RA_KBPS}, {"hascopyright", RA_HASCOPYRIGHT},
+        {"p2pcachepath", RA_P2PCACHEPATH}, {"path", RA_PATH}, {"bps", RA_BPS},
+        {"uploadstate", RA_UPLOADSTATE}, {"uploadoffset", RA_UPLOADOFFSET},
+        {"uploaderrinfo", RA_UPLOADERRINFO}, {"songdownloadstate", RA_SONGDOWNLOADSTATE},
+        {"netsonguploadtime", RA_NETSONGUPLOADTIME}, {"netdiskdownqua", RA_NETDISKDOWNQUA},
+        {"upqstate", RA_UPQSTATE}, {"recostate", RA_RECOSTATE}, {"startpos", RA_STARTPOS},
+        {"endpos", RA_ENDPOS}, {"downquality", RA_DOWNQUALITY}, {"upstate", RA_UPSTATE},
+        {"token", RA_TOKEN}, {"ups", RA_UPS}, {"aac", RA_AAC}, {"aacsign1", RA_AACSIGN1},
+        {"aacsign2", RA_AACSIGN2}, {"faildcount", RA_FAILDCOUNT},
+    };
+    auto it = kNames.find(name);
+    return it == kNames.end() ? RA_UNKNOWN : it->second;
+}
+
+// The attributes of one "res" element, gathered in one walk.
+struct ResAttrs {
+    std::string value[RA_COUNT];
+    uint64_t present = 0;
+
+    bool Has(ResAttr a) const { return (present >> a) & 1u; }
+    const char* Text(ResAttr a) const { return value[a].c_str(); }
+    // Absent numbers that the reader defaults to 0.
+    uint32_t U32(ResAttr a) const { return Has(a) ? ParseU32(Text(a)) : 0u; }
+
+    static int Collect(void* ctx, const char* name, const char* text) {
+        ResAttrs* self = static_cast<ResAttrs*>(ctx);
+        ResAttr a = ResAttrOf(name);
+        if (a != RA_UNKNOWN) {
+            self->value[a].assign(text);
+            self->present |= uint64_t(1) << a;
+        }
+        return 0;
+    }
+};
+
+// Net slots in the order their children are written, with the format name
+// written and the format code given on reading.
+struct NetSlot {
+    const char* name;
+    uint32_t format;
+};
+const NetSlot kNetSlots[] = {
+    {"wma", NSF_WMA}, {"mp3", NSF_MP3}, {"ape", NSF_APE}, {"flac", NSF_FLAC},
+    {"aac", NSF_M4A}, {"wmv", NSF_WMV}, {"mkv", NSF_MKV}, {"mp4", NSF_MP4},
+};
+
+const char* FormatName(uint32_t format) {
+    return GetMusicFormatName(static_cast<enNetSongFormat>(format));
+}
+
+CNetResource* ReadNetRes(const ResAttrs& a, uint32_t format) {
+    CNetResource* res = new CNetResource();
+    res->SetFormat(format);
+    if (a.Has(RA_RID))
+        res->SetRid(a.value[RA_RID]);
+    // The writer stores the media code under "quality"; "mediacode" wins when
+    // both are there, so the node round-trips either way.
+    if (a.Has(RA_MEDIACODE))
+        res->SetMediaCode(static_cast<eMediaCode>(ParseInt(a.Text(RA_MEDIACODE))));
+    else if (a.Has(RA_QUALITY))
+        res->SetMediaCode(static_cast<eMediaCode>(ParseInt(a.Text(RA_QUALITY))));
+    res->SetSign(Sign(a.U32(RA_SIGN1), a.U32(RA_SIGN2)));
+    if (a.Has(RA_FILESIZE))
+        res->SetFileSize(ParseInt(a.Text(RA_FILESIZE)));
+    if (a.Has(RA_LENGTH))
+        res->SetLength(ParseInt(a.Text(RA_LENGTH)));
+    if (a.Has(RA_POPULARITY))
+        res->SetPopularity(ParseInt(a.Text(RA_POPULARITY)));
+    if (a.Has(RA_LOCALMARKS))
+        res->SetLocalMarks(ParseInt(a.Text(RA_LOCALMARKS)));
+    if (a.Has(RA_PROVIDER))
+        res->SetProvider(a.value[RA_PROVIDER]);
+    if (a.Has(RA_SOURCE))
+        res->SetSource(a.value[RA_SOURCE]);
+    if (a.Has(RA_KALAOK))
+        res->SetKalaOk(static_cast<enKalaOk>(ParseInt(a.Text(RA_KALAOK))));
+    if (a.Has(RA_SAMPLERATE))
+        res->SetSampleRate(a.value[RA_SAMPLERATE]);
+    if (a.Has(RA_KBPS))
+        res->SetKpbs(ParseInt(a.Text(RA_KBPS)));
+    if (a.Has(RA_HASCOPYRIGHT))
+        res->SetHasCopyRight(ParseInt(a.Text(RA_HASCOPYRIGHT)));
+    if (a.Has(RA_P2PCACHEPATH))
+        res->SetP2pCachePath(a.value[RA_P2PCACHEPATH]);
+    return res;
+}
+
+CCloudResource* ReadCloudRes(const ResAttrs& a) {
+    CCloudResource* res = new CCloudResource();
+    if (a.Has(RA_FORMAT))
+        res->SetFormat(static_cast<uint32_t>(MusicFormat(a.value[RA_FORMAT], 0)));
+    res->SetSig(Sign(a.U32(RA_SIGN1), a.U32(RA_SIGN2)));
+    if (a.Has(RA_PATH))
+        res->SetPath(a.value[RA_PATH]);
+    if (a.Has(RA_BPS))
+        res->SetBps(a.value[RA_BPS]);
+    if (a.Has(RA_FILESIZE))
+        res->SetFileSize(ParseInt(a.Text(RA_FILESIZE)));
+    if (a.Has(RA_UPLOADSTATE))
+        res->SetUpLoadState(ParseInt(a.Text(RA_UPLOADSTATE)));
+    res->SetUploadOffset(a.Has(RA_UPLOADOFFSET) ? ParseInt(a.Text(RA_UPLOADOFFSET)) : 0);
+    if (a.Has(RA_UPLOADERRINFO))
+        res->SetUploadErrInfo(a.value[RA_UPLOADERRINFO]);
+    res->SetDownloadState(a.Has(RA_SONGDOWNLOADSTATE) && ParseBool(a.Text(RA_SONGDOWNLOADSTATE)));
+    if (a.Has(RA_NETSONGUPLOADTIME))
+        res->SetUploadTime(ParseInt(a.Text(RA_NETSONGUPLOADTIME)));
+    if (a.Has(RA_NETDISKDOWNQUA))
+        res->SetQuality(ParseInt(a.Text(RA_NETDISKDOWNQUA)));
+    return res;
+}
+
+CLocalResource* ReadLocalRes(const ResAttrs& a) {
+    CLocalResource* res = new CLocalResource();
+    if (a.Has(RA_FORMAT))
+        res->SetFormat(static_cast<uint32_t>(MusicFormat(a.value[RA_FORMAT], 0)));
+    if (a.Has(RA_PATH))
+        res->SetPath(a.value[RA_PATH]);
+    if (a.Has(RA_FILESIZE))
+        res->SetFileSize(ParseInt(a.Text(RA_FILESIZE)));
+    if (a.Has(RA_LENGTH))
+        res->SetLength(ParseInt(a.Text(RA_LENGTH)));
+    // These four read 0 when absent; an unwritten recognition state therefore
+    // comes back as 0, as stored files expect.
+    res->SetUpqState(a.U32(RA_UPQSTATE));
+    res->SetRecoState(a.U32(RA_RECOSTATE));
+    res->SetSig(Sign(a.U32(RA_SIGN1), a.U32(RA_SIGN2)));
+    if (a.Has(RA_BPS))
+        res->SetBps(a.value[RA_BPS]);
+    if (a.Has(RA_SAMPLERATE))
+        res->SetSampleRate(a.value[RA_SAMPLERATE]);
+    if (a.Has(RA_STARTPOS))
+        res->SetStartPos(ParseInt(a.Text(RA_STARTPOS)));
+    if (a.Has(RA_ENDPOS))
+        res->SetEndPos(ParseInt(a.Text(RA_ENDPOS)));
+    if (a.Has(RA_DOWNQUALITY))
+        res->SetDownQuality(ParseInt(a.Text(RA_DOWNQUALITY)));
+    res->SetUploadState(static_cast<UPLOAD_STATE>(a.U32(RA_UPSTATE)));
+    if (a.Has(RA_TOKEN))
+        res->SetUploadToken(a.value[RA_TOKEN]);
+    if (a.Has(RA_UPS))
+        res->SetUploadServer(a.value[RA_UPS]);
+    if (a.Has(RA_AAC))
+        res->SetAACPath(a.value[RA_AAC]);
+    res->SetAACSign(Sign(a.U32(RA_AACSIGN1), a.U32(RA_AACSIGN2)));
+    if (a.Has(RA_FAILDCOUNT))
+        res->SetUploadFailedCount(ParseInt(a.Text(RA_FAILDCOUNT)));
+    return res;
+}
+
+template <class T>
+void Replace(T*& slot, T* res) {
+    // A later child for the same slot wins; the one it displaces is ours.
+    delete slot;
+    slot = res;
+}
+
+}  // namespace
+
+// ---- writing ---------------------------------------------------------------
+
+void CSongInfoBase::SaveToXml(QzLib::Xml::iterator it) const {
+    XmlNode node = *it;
+
+    const std::string musicRid = GetRid();
+    if (!musicRid.empty())
+        node.SetAttr("musicrid", musicRid);
+    if (!songName.empty())
+        node.SetAttr("name", songName);
+    if (!artist.empty())
+        node.SetAttr("artist", artist);
+    if (artistId)
+        node.SetAttr("artistid", artistId);
+    if (!album.empty())
+        node.SetAttr("album", album);
+    if (albumId)
+        node.SetAttr("albumid", albumId);
+    if (!playSource.empty())
+        node.SetAttr("playsource", playSource);
+    if (hasRing)
+        node.SetAttr("ring", hasRing);
+    if (addTime)
+        node.SetAttr("addtime", addTime);
+    if (!lyricFilePath.empty())
+        node.SetAttr("lyric", lyricFilePath);
+    if (!mediaCodesText.empty())
+        node.SetAttr("mediacodes", mediaCodesText);
+    if (!approveSn.empty())
+        node.SetAttr("approvesn", approveSn);
+    if (cloudSong)
+        node.SetAttr("cloudsong", cloudSong);
+    if (!origin.parentList.empty())
+        node.SetAttr("parentlist", origin.parentList);
+    if (!origin.parentGroup.empty())
+        node.SetAttr("parentgroup", origin.parentGroup);
+    if (hasRequestLyric && requestLyricTime) {
+        node.SetAttr("hasrequestlyric", hasRequestLyric);
+        node.SetAttr("requestlyric", static_cast<int>(requestLyricTime));
+    }
+    if (playedTimes)
+        node.SetAttr("playedtimes", playedTimes);
+    if (lastPlayTime)
+        node.SetAttr("lastplaytime", lastPlayTime);
+    node.SetAttr("multiversion", multiVersion);
+    node.SetAttr("tanmumv", tanmuMv);
+    node.SetAttr("songcharge", songCharge);
+    node.SetAttr("mvcharge", mvCharge);
+    if (!mvid.empty())
+        node.SetAttr("mvid", mvid);
+    node.SetAttr("copyrightonline", copyrightOnline);
+    node.SetAttr("owncopyright", ownedCopyright);
+    if (disIndex >= 0)
+        node.SetAttr("disindex", disIndex);
+    if (songOrder >= 0)
+        node.SetAttr("songorder", songOrder);
+    if (songDefaultIndex != -1)
+        node.SetAttr("sortdefindex", songDefaultIndex);
+    if (codeHighest > 0)
+        node.SetAttr("highthq", codeHighest);
+
+    CNetResource* const netSlots[] = {wma, mp3, ape, flac, aac, wmv, mkv, mp4};
+    for (size_t i = 0; i < sizeof netSlots / sizeof netSlots[0]; ++i) {
+        if (!netSlots[i])
+            continue;
+        XmlNode child = node.AppendChild("res");
+        child.SetAttr("type", "net");
+        child.SetAttr("format", kNetSlots[i].name);
+        SaveOneNetRes(child, netSlots[i]);
+    }
+    if (cloudRes) {
+        XmlNode child = node.AppendChild("res");
+        child.SetAttr("type", "cloud");
+        SaveOneCloudRes(child, cloudRes);
+    }
+    if (localRes) {
+        XmlNode child = node.AppendChild("res");
+        child.SetAttr("type", "local");
+        SaveOneLocalRes(child, localRes);
+    }
+
+    if (cantDownload)
+        node.SetAttr("iscantdownload", "1");
+    if (cantOnlinePlay)
+        node.SetAttr("iscantonlineplay", "1");
+    if (tPay)
+        node.SetAttr("tpay", tPay);
+    if (!webSource.empty())
+        node.SetAttr("websource", webSource);
+    node.SetAttr("feeType", feeType);
+
+    ChildSave(node);
+}
+
+void CSongInfoBase::SaveOneNetRes(XmlNode& node, CNetResource* res) const {
+    if (!res)
+        return;
+    const std::string resRid = res->GetRid();
+    if (!resRid.empty())
+        node.SetAttr("rid", resRid);
+    if (res->GetMediaCode() != MC_NONE)
+        node.SetAttr("quality", static_cast<int>(res->GetMediaCode()));
+    const Sign sign = res->GetSign();
+    if (sign.sign1)
+        node.SetAttr("sign1", sign.sign1);
+    if (sign.sign2)
+        node.SetAttr("sign2", sign.sign2);
+    if (res->GetFileSize())
+        node.SetAttr("filesize", res->GetFileSize());
+    if (res->GetLength())
+        node.SetAttr("length", res->GetLength());
+    if (res->GetPopularity())
+        node.SetAttr("popularity", res->GetPopularity());
+    if (res->GetLocalMarks())
+        node.SetAttr("localmarks", res->GetLocalMarks());
+    const std::string provider = res->GetProvider();
+    if (!provider.empty())
+        node.SetAttr("provider", provider);
+    const std::string source = res->GetSource();
+    if (!source.empty())
+        node.SetAttr("source", source);
+    if (res->GetKalaOk())
+        node.SetAttr("kalaok", static_cast<int>(res->GetKalaOk()));
+    const std::string sampleRate = res->GetSampleRate();
+    if (!sampleRate.empty())
+        node.SetAttr("samplerate", sampleRate);
+    if (res->GetKpbs())
+        node.SetAttr("kbps", res->GetKpbs());
+    if (res->IfHasCopyRight())
+        node.SetAttr("hascopyright", res->IfHasCopyRight());
+    const std::string cachePath = res->GetP2PCachePath();
+    if (!cachePath.empty())
+        node.SetAttr("p2pcachepath", cachePath);
+}
+
+void CSongInfoBase::SaveOneCloudRes(XmlNode& node, CCloudResource* res) const {
+    if (!res)
+        return;
+    const char* format = FormatName(res->GetFormat());
+    if (*format)
+        node.SetAttr("format", format);
+    const Sign sig = res->GetSig();
+    if (sig.sign1)
+        node.SetAttr("sign1", sig.sign1);
+    if (sig.sign2)
+        node.SetAttr("sign2", sig.sign2);
+    const std::string path = res->GetPath();
+    if (!path.empty())
+        node.SetAttr("path", path);
+    const std::string bps = res->GetBps();
+    if (!bps.empty())
+        node.SetAttr("bps", bps);
+    if (res->GetFileSize())
+        node.SetAttr("filesize", res->GetFileSize());
+    if (res->GetUpLoadState() != -1)
+        node.SetAttr("uploadstate", res->GetUpLoadState());
+    if (res->GetUploadOffset() > 0)
+        node.SetAttr("uploadoffset", res->GetUploadOffset());
+    const std::string errInfo = res->GetUploadErrInfo();
+    if (!errInfo.empty())
+        node.SetAttr("uploaderrinfo", errInfo);
+    if (res->GetDownQuality() != -1)
+        node.SetAttr("netdiskdownqua", res->GetDownQuality());
+    node.SetAttr("songdownloadstate", res->GetDownloadState());
+    if (res->GetUploadTime() > 0)
+        node.SetAttr("netsonguploadtime", res->GetUploadTime());
+}
+
+void CSongInfoBase::SaveOneLocalRes(XmlNode& node, CLocalResource* res) const {
+    if (!res)
+        return;
+    const char* format = FormatName(res->GetFormat());
+    if (*format)
+        node.SetAttr("format", format);
+    const std::string path = res->GetPath();
+    if (!path.empty())
+        node.SetAttr("path", path);
+    if (res->GetFileSize())
+        node.SetAttr("filesize", res->GetFileSize());
+    if (res->GetLength())
+        node.SetAttr("length", res->GetLength());
+    if (res->GetUpqState())
+        node.SetAttr("upqstate", res->GetUpqState());
+    const uint32_t reco = res->GetRecoState();
+    if (reco != 0 && reco != 0xFFFFFFFFu && reco != 4)
+        node.SetAttr("recostate", reco);
+    const Sign sig = res->GetSig();
+    if (sig.sign1)
+        node.SetAttr("sign1", sig.sign1);
+    if (sig.sign2)
+        node.SetAttr("sign2", sig.sign2);
+    const std::string bps = res->GetBps();
+    if (!bps.empty())
+        node.SetAttr("bps", bps);
+    const std::string sampleRate = res->GetSampleRate();
+    if (!sampleRate.empty())
+        node.SetAttr("samplerate", sampleRate);
+    if (res->GetStartPos())
+        node.SetAttr("startpos", res->GetStartPos());
+    if (res->GetEndPos())
+        node.SetAttr("endpos", res->GetEndPos());
+    if (res->GetDownQuality())
+        node.SetAttr("downquality", res->GetDownQuality());
+    if (res->GetUploadState())
+        node.SetAttr("upstate", static_cast<uint32_t>(res->GetUploadState()));
+    const std::string token = res->GetUploadToken();
+    if (!token.empty())
+        node.SetAttr("token", token);
+    const std::string aacPath = res->GetAACPath();
+    if (!aacPath.empty())
+        node.SetAttr("aac", aacPath);
+    const Sign aacSign = res->GetAACSign();
+    if (aacSign.sign1)
+        node.SetAttr("aacsign1", aacSign.sign1);
+    if (aacSign.sign2)
+        node.SetAttr("aacsign2", aacSign.sign2);
+    if (res->GetUploadFailedCount() > 0)
+        node.SetAttr("faildcount", res->GetUploadFailedCount());
+    const std::string server = res->GetUploadServer();
+    if (!server.empty())
+        node.SetAttr("ups", server);
+}
+
+// ---- reading ---------------------------------------------------------------
+
+namespace {
+
+// What one walk over the song element collects besides the fields it sets
+// directly.
+struct SongReadState {
+    CSongInfoBase* song;
+    std::string* fields[SA_FEETYPE + 1];  // string attributes, by id
+    int* ints[SA_FEETYPE + 1];            // int attributes that keep their field when absent
+    std::string mediaCodes;
+    uint64_t songCharge = 0;
+    bool hasSongCharge = false;
+};
+
+}  // namespace
+
+void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
+    XmlNode node = *it;
+
+    // Values that an absent attribute gives.
+    codeHighest = 0;
+    songDefaultIndex = -1;
+    disIndex = -1;
+    songOrder = -1;
+    artistId = 0;
+    albumId = 0;
+    addTime = 0;
+    lastPlayTime = 0;
+    mvCharge = 0;
+    copyrightOnline = 1;
+    ownedCopyright = 1;
+
+    SongReadState st{};
+    st.song = this;
+    st.fields[SA_MUSICRID] = &rid;
+    st.fields[SA_NAME] = &songName;
+    st.fields[SA_ARTIST] = &artist;
+    st.fields[SA_ALBUM] = &album;
+    st.fields[SA_PLAYSOURCE] = &playSource;
+    st.fields[SA_LYRIC] = &lyricFilePath;
+    st.fields[SA_PARENTGROUP] = &origin.parentGroup;
+    st.fields[SA_PARENTLIST] = &origin.parentList;
+    st.fields[SA_MVID] = &mvid;
+    st.fields[SA_MEDIACODES] = &st.mediaCodes;
+    st.fields[SA_APPROVESN] = &approveSn;
+    st.fields[SA_WEBSOURCE] = &webSource;
+    st.ints[SA_RING] = &hasRing;
+    st.ints[SA_PLAYEDTIMES] = &playedTimes;
+    st.ints[SA_MULTIVERSION] = &multiVersion;
+    st.ints[SA_TANMUMV] = &tanmuMv;
+    st.ints[SA_CLOUDSONG] = &cloudSong;
+    st.ints[SA_HASREQUESTLYRIC] = &hasRequestLyric;
+    st.ints[SA_ISCANTDOWNLOAD] = &cantDownload;
+    st.ints[SA_ISCANTONLINEPLAY] = &cantOnlinePlay;
+    st.ints[SA_TPAY] = &tPay;
+    st.ints[SA_FEETYPE] = &feeType;
+    st.ints[SA_HIGHTHQ] = &codeHighest;
+    st.ints[SA_SORTDEFINDEX] = &songDefaultIndex;
+    st.ints[SA_DISINDEX] = &disIndex;
+    st.ints[SA_SONGORDER] = &songOrder;
+    st.ints[SA_COPYRIGHTONLINE] = &copyrightOnline;
+    st.ints[SA_OWNCOPYRIGHT] = &ownedCopyright;
+
+    node.EnumAttribute(
+        [](void* ctx, const char* name, const char* value) -> int {
+            SongReadState& s = *static_cast<SongReadState*>(ctx);
+            CSongInfoBase& song = *s.song;
+            const SongAttr a = SongAttrOf(name);
+            if (a == SA_UNKNOWN)
+                return 0;
+            if (s.fields[a]) {
+                s.fields[a]->assign(value);
+            } else if (s.ints[a]) {
+                *s.ints[a] = ParseInt(value);
+            } else {
+                switch (a) {
+                case SA_ARTISTID: song.artistId = ParseU32(value); break;
+                case SA_ALBUMID: song.albumId = ParseU32(value); break;
+                case SA_ADDTIME: song.addTime = ParseInt(value); break;
+                case SA_LASTPLAYTIME: song.lastPlayTime = ParseInt(value); break;
+                case SA_REQUESTLYRIC:
+                    song.requestLyricTime = static_cast<uint32_t>(ParseInt(value));
+                    break;
+                case SA_MVCHARGE: song.mvCharge = ParseU64(value); break;
+                case SA_SONGCHARGE:
+                    s.songCharge = ParseU64(value);
+                    s.hasSongCharge = true;
+                    break;
+                default: break;
+                }
+            }
+            return 0;
+        },
+        &st);
+
+    if (st.hasSongCharge) {
+        songCharge = st.songCharge;
+        const uint64_t denied = ~songCharge;
+        playRight = static_cast<int>(denied & 0xF);
+        downRight = static_cast<int>((denied >> 4) & 0xF);
+    } else {
+        songCharge = 0;
+        playRight = 15;
+        downRight = 15;
+    }
+
+    if (!st.mediaCodes.empty())
+        SetMediaCode(st.mediaCodes);
+
+    CNetResource** const netSlots[] = {&wma, &mp3, &ape, &flac, &aac, &wmv, &mkv, &mp4};
+    ResAttrs attrs;
+    for (QzLib::Xml::iterator child = node.ChildBegin(), end = node.ChildEnd(); child != end;
+         ++child) {
+        attrs.present = 0;
+        child->EnumAttribute(&ResAttrs::Collect, &attrs);
+        const std::string* type = attrs.Has(RA_TYPE) ? &attrs.value[RA_TYPE] : nullptr;
+        if (type && *type == "net") {
+            if (!attrs.Has(RA_FORMAT))
+                continue;
+            const std::string& format = attrs.value[RA_FORMAT];
+            for (size_t i = 0; i < sizeof kNetSlots / sizeof kNetSlots[0]; ++i) {
+                if (format != kNetSlots[i].name)
+                    continue;
+                CNetResource* res = ReadNetRes(attrs, kNetSlots[i].format);
+                Replace(*netSlots[i], res);
+                if (rid.empty() && kNetSlots[i].format == NSF_WMA)
+                    rid = res->GetRid();
+                break;
+            }
+        } else if (type && *type == "cloud") {
+            Replace(cloudRes, ReadCloudRes(attrs));
+        } else {
+            Replace(localRes, ReadLocalRes(attrs));
+        }
+    }
+
+    ChildLoad(node);
+}

@@ -1,0 +1,307 @@
+#include "datadef/QzDataDef.h"
+#include "datadef/song/SongInfoBase.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+CNetResource* NetRes(const std::string& rid, Sign sign = Sign()) {
+    CNetResource* r = new CNetResource();
+    r->SetRid(rid);
+    r->SetSign(sign);
+    return r;
+}
+
+CLocalResource* LocalRes(const std::string& path) {
+    CLocalResource* r = new CLocalResource();
+    r->SetPath(path);
+    return r;
+}
+
+CCloudResource* CloudRes(Sign sig) {
+    CCloudResource* r = new CCloudResource();
+    r->SetSig(sig);
+    return r;
+}
+
+// A song with every resource slot filled and every kept field away from its
+// default, each value distinct.
+std::unique_ptr<CSongInfoBase> RichSong() {
+    auto s = std::make_unique<CSongInfoBase>();
+    s->SetRid("rid-1");
+    s->SetSongName("\xb2\xa5\xb7\xc5");
+    s->SetArtist("artist");
+    s->SetAlbum("album");
+    s->SetArtistID(11);
+    s->SetAlbumID(12);
+    s->SetCloudSong(1);
+    s->SetWMA(NetRes("wma", Sign(1, 2)));
+    s->SetMP3(NetRes("mp3"));
+    s->SetWMV(NetRes("wmv"));
+    s->SetMKV(NetRes("mkv"));
+    s->SetMP4(NetRes("mp4"));
+    s->SetAPE(NetRes("ape"));
+    s->SetFLAC(NetRes("flac"));
+    s->SetAAC(NetRes("aac"));
+    CAuditionRes* audition = new CAuditionRes();
+    audition->SetUrl("http://clip");
+    s->SetAuditionRes(audition);
+    s->SetCloudRes(CloudRes(Sign(3, 4)));
+    s->SetLocalRes(LocalRes("D:\\music\\a.mp3"));
+    s->SetMediaCode(std::vector<eMediaCode>{MC_MP3128, MC_MV500});
+    s->SetMvDownRight(3);
+    s->SetTokenTime(77);
+    TokenResInfo t;
+    t.quality = 5;
+    t.qualityKey = "SD";
+    t.token = "tok";
+    s->setQulityToken(t);
+    return s;
+}
+
+}  // namespace
+
+TEST(SongInfoBase, DefaultsOfANewSong) {
+    CSongInfoBase s;
+    EXPECT_EQ(s.GetState(), 0xFFFFFFFFu);
+    EXPECT_EQ(s.GetSongOrder(), -1);
+    EXPECT_EQ(s.GetDisIndex(), -1);
+    EXPECT_EQ(s.GetSongDefaultIndex(), -1);
+    EXPECT_EQ(s.IsCopyrightOnline(), 1);
+    EXPECT_EQ(s.IsOwnedCopyright(), 1);
+    EXPECT_EQ(s.IsNeedCloud(), 1);
+    EXPECT_EQ(s.GetTokenTime(), 0);
+    EXPECT_EQ(s.GetArtistID(), 0u);
+    EXPECT_EQ(s.GetSongCharge(), 0u);
+    EXPECT_EQ(s.GetMVCharge(), 0u);
+    EXPECT_EQ(s.GetPlayRight(), 0);
+    EXPECT_EQ(s.GetCodeHighest(), 0);
+    EXPECT_EQ(s.GetParent(), nullptr);
+    EXPECT_EQ(s.GetWMA(), nullptr);
+    EXPECT_EQ(s.GetWMV(), nullptr);
+    EXPECT_EQ(s.GetLocalRes(), nullptr);
+    EXPECT_TRUE(s.GetMediaCode().empty());
+    EXPECT_TRUE(s.GetTokenResVec().empty());
+    EXPECT_EQ(s.GetRid(), "");
+    EXPECT_EQ(s.IsValid(), 1);
+    EXPECT_EQ(s.HasKTV(), 0);
+}
+
+TEST(SongInfoBase, GetRidFallsBackToWmaThenCloudAac) {
+    struct Case {
+        const char* rid;
+        const char* wma;  // null: no WMA resource
+        int cloudSong;
+        const char* aac;  // null: no AAC resource
+        const char* expected;
+    } cases[] = {
+        {"", "123", 0, nullptr, "123"},
+        {"7", "123", 0, nullptr, "7"},
+        {"", nullptr, 1, "aac-9", "aac-9"},
+        {"", nullptr, 0, "aac-9", ""},
+        {"", "123", 1, "aac-9", "123"},
+        {"", nullptr, 1, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        CSongInfoBase s;
+        s.SetRid(c.rid);
+        if (c.wma)
+            s.SetWMA(NetRes(c.wma));
+        if (c.aac)
+            s.SetAAC(NetRes(c.aac));
+        s.SetCloudSong(c.cloudSong);
+        EXPECT_EQ(s.GetRid(), c.expected) << "rid=" << c.rid << " cloud=" << c.cloudSong;
+    }
+}
+
+TEST(SongInfoBase, EqualityLooksOnlyAtWhatThisSongHolds) {
+    auto named = [](CSongInfoBase& s) {
+        s.SetSongName("n");
+        s.SetArtist("a");
+        s.SetAlbum("b");
+    };
+    CSongInfoBase withLocal, bare;
+    named(withLocal);
+    named(bare);
+    withLocal.SetLocalRes(LocalRes("c:\\x.mp3"));
+    EXPECT_TRUE(bare == withLocal);
+    EXPECT_FALSE(withLocal == bare);
+
+    // Each pair differs in one point that the left song brings.
+    struct Case {
+        const char* what;
+        void (*left)(CSongInfoBase&);
+        void (*right)(CSongInfoBase&);
+        bool equal;
+    } cases[] = {
+        {"name case", [](CSongInfoBase& s) { s.SetSongName("N"); }, [](CSongInfoBase&) {}, false},
+        {"wma id", [](CSongInfoBase& s) { s.SetWMA(NetRes("1", Sign(1, 1))); },
+         [](CSongInfoBase& s) { s.SetWMA(NetRes("2", Sign(1, 1))); }, false},
+        {"wma sign", [](CSongInfoBase& s) { s.SetWMA(NetRes("1", Sign(1, 1))); },
+         [](CSongInfoBase& s) { s.SetWMA(NetRes("1", Sign(1, 2))); }, false},
+        {"wma same", [](CSongInfoBase& s) { s.SetWMA(NetRes("1", Sign(1, 1))); },
+         [](CSongInfoBase& s) { s.SetWMA(NetRes("1", Sign(1, 1))); }, true},
+        {"cloud sign", [](CSongInfoBase& s) { s.SetCloudRes(CloudRes(Sign(5, 6))); },
+         [](CSongInfoBase& s) { s.SetCloudRes(CloudRes(Sign(5, 7))); }, false},
+        {"cloud missing", [](CSongInfoBase& s) { s.SetCloudRes(CloudRes(Sign(5, 6))); },
+         [](CSongInfoBase&) {}, false},
+        {"local path case", [](CSongInfoBase& s) { s.SetLocalRes(LocalRes("c:\\A.mp3")); },
+         [](CSongInfoBase& s) { s.SetLocalRes(LocalRes("c:\\a.mp3")); }, false},
+        {"rid and mp3 ignored",
+         [](CSongInfoBase& s) {
+             s.SetRid("1");
+             s.SetMP3(NetRes("x"));
+         },
+         [](CSongInfoBase& s) { s.SetRid("2"); }, true},
+    };
+    for (const Case& c : cases) {
+        CSongInfoBase l, r;
+        named(l);
+        named(r);
+        c.left(l);
+        c.right(r);
+        EXPECT_EQ(l == r, c.equal) << c.what;
+    }
+}
+
+TEST(SongInfoBase, MediaCodeTextBothWays) {
+    struct Case {
+        std::vector<eMediaCode> codes;
+        const char* text;
+    } cases[] = {
+        {{MC_MP3128, MC_MV500}, "MP3128|MV500"},
+        {{MC_EXMP4BD}, "EXMP4BD"},
+        {{MC_WMA32, MC_MP3H, MC_MP4}, "WMA32|MP3H|MP4"},
+    };
+    for (const Case& c : cases) {
+        CSongInfoBase fromCodes;
+        fromCodes.SetMediaCode(c.codes);
+        EXPECT_EQ(fromCodes.GetMediaCode(), c.codes);
+        CSongInfoBase fromText;
+        fromText.SetMediaCode(std::string(c.text));
+        EXPECT_EQ(fromText.GetMediaCode(), c.codes) << c.text;
+    }
+
+    CSongInfoBase s;
+    s.SetMediaCode(std::vector<eMediaCode>{MC_MP3128});
+    s.SetMediaCode(std::string());
+    EXPECT_EQ(s.GetMediaCode(), std::vector<eMediaCode>{MC_MP3128});
+    s.SetMediaCode(std::vector<eMediaCode>{});
+    EXPECT_TRUE(s.GetMediaCode().empty());
+
+    // An unknown name gives "none"; empty pieces are dropped by the tokenizer.
+    s.SetMediaCode(std::string("MP3128|mp3128||MV500"));
+    EXPECT_EQ(s.GetMediaCode(), (std::vector<eMediaCode>{MC_MP3128, MC_NONE, MC_MV500}));
+    EXPECT_EQ(s.IsExistMediaCode(MC_MV500), 1);
+    EXPECT_EQ(s.IsExistMediaCode(MC_MP4), 0);
+}
+
+TEST(SongInfoBase, CodeAndFlagTests) {
+    struct ExCase {
+        std::vector<eMediaCode> codes;
+        int hasExMv;
+    } exCases[] = {
+        {{MC_WMA48, MC_EXMP4HV}, 1},
+        {{MC_EXMV500, MC_EXMV700, MC_EXMVH}, 0},
+        {{MC_EXMP4L}, 1},
+        {{MC_MP4BD}, 0},
+        {{}, 0},
+    };
+    for (const ExCase& c : exCases) {
+        CSongInfoBase s;
+        s.SetMediaCode(c.codes);
+        EXPECT_EQ(s.HasExMV(), c.hasExMv);
+    }
+
+    const int justSong[][2] = {{2, 1}, {6, 0}, {10, 0}, {1, 0}, {0, 0}, {3, 1}, {12, 0}};
+    for (const auto& c : justSong) {
+        CSongInfoBase s;
+        s.SetFeeType(c[0]);
+        EXPECT_EQ(s.IsJustSong(), c[1]) << "fee type " << c[0];
+    }
+
+    const int byQuality[][2] = {{1, 0}, {2, 8}, {3, 9}, {4, 12}, {5, 21},
+                                {6, 22}, {7, 23}, {8, 24}, {9, 0}, {0, 0}, {-1, 0}};
+    for (const auto& c : byQuality)
+        EXPECT_EQ(CSongInfoBase::GetMediaCodeByQulity(c[0]), c[1]) << c[0];
+
+    CSongInfoBase s;
+    s.SetTPay(3);
+    EXPECT_EQ(s.IsAuditionSong(), 1);
+    EXPECT_EQ(s.IsKidsReadingSong(), 1);
+    s.SetTPay(2);
+    EXPECT_EQ(s.IsAuditionSong(), 0);
+    EXPECT_EQ(s.IsKidsReadingSong(), 1);
+}
+
+TEST(SongInfoBase, HasMvNeedsAnMp4OrMkvWithAKnownSign) {
+    CSongInfoBase s;
+    s.SetMP4(NetRes("m", Sign(0, 0)));
+    EXPECT_EQ(s.HasMV(), 0);
+    s.SetMKV(NetRes("k", Sign(0, 9)));
+    EXPECT_EQ(s.HasMV(), 1);
+    CSongInfoBase t;
+    t.SetMP4(NetRes("m", Sign(4, 0)));
+    EXPECT_EQ(t.HasMV(), 1);
+    t.SetWMV(NetRes("w", Sign(4, 4)));
+    EXPECT_EQ(t.GetWMV()->GetRid(), "w");
+}
+
+TEST(SongInfoBase, TokenValidityAgainstTheClock) {
+    CSongInfoBase s;
+    EXPECT_EQ(s.IsTokenResValid(3600), 0);
+    const int32_t now = static_cast<int32_t>(std::time(nullptr));
+    s.SetTokenTime(now - 1);
+    EXPECT_EQ(s.IsTokenResValid(3600), 1);
+    s.SetTokenTime(now - 7200);
+    EXPECT_EQ(s.IsTokenResValid(3600), 0);
+}
+
+TEST(SongInfoBase, CopiesOwnTheirResources) {
+    std::unique_ptr<CSongInfoBase> src = RichSong();
+    CSongInfoBase copy(*src);
+    std::unique_ptr<CSongInfoBase> clone(src->Clone());
+    CSongInfoBase assigned;
+    assigned.SetLocalRes(LocalRes("old"));  // destroyed by the assignment
+    assigned = *src;
+
+    for (CSongInfoBase* c : {&copy, clone.get(), &assigned}) {
+        EXPECT_NE(c->GetWMA(), src->GetWMA());
+        EXPECT_NE(c->GetWMV(), src->GetWMV());
+        EXPECT_NE(c->GetLocalRes(), src->GetLocalRes());
+    }
+    src.reset();
+
+    for (CSongInfoBase* c : {&copy, clone.get(), &assigned}) {
+        EXPECT_EQ(c->GetRid(), "rid-1");
+        EXPECT_EQ(c->GetSongName(), "\xb2\xa5\xb7\xc5");
+        EXPECT_EQ(c->GetArtistID(), 11u);
+        EXPECT_EQ(c->GetWMA()->GetRid(), "wma");
+        EXPECT_TRUE(c->GetWMA()->GetSign() == Sign(1, 2));
+        EXPECT_EQ(c->GetMP3()->GetRid(), "mp3");
+        EXPECT_EQ(c->GetWMV()->GetRid(), "wmv");
+        EXPECT_EQ(c->GetMKV()->GetRid(), "mkv");
+        EXPECT_EQ(c->GetMP4()->GetRid(), "mp4");
+        EXPECT_EQ(c->GetAPE()->GetRid(), "ape");
+        EXPECT_EQ(c->GetFLAC()->GetRid(), "flac");
+        EXPECT_EQ(c->GetAAC()->GetRid(), "aac");
+        EXPECT_EQ(c->GetAuditionRes()->GetUrl(), "http://clip");
+        EXPECT_TRUE(c->GetCloudRes()->GetSig() == Sign(3, 4));
+        EXPECT_EQ(c->GetLocalRes()->GetPath(), "D:\\music\\a.mp3");
+        EXPECT_EQ(c->GetMediaCode(), (std::vector<eMediaCode>{MC_MP3128, MC_MV500}));
+        EXPECT_EQ(c->GetMvDownRight(), 3);
+        EXPECT_EQ(c->GetTokenTime(), 77);
+        ASSERT_EQ(c->GetTokenResVec().size(), 1u);
+        EXPECT_EQ(c->GetTokenResVec()[0].token, "tok");
+    }
+
+    // Self-assignment keeps everything.
+    CSongInfoBase& self = copy;
+    copy = self;
+    EXPECT_EQ(copy.GetLocalRes()->GetPath(), "D:\\music\\a.mp3");
+}
