@@ -38,6 +38,8 @@
 // Song lists: play lists and network lists
 
 // List manager: frame, list and song operations, handles
+#include "datadef/manager/SongListMgr.h"
+#include "datadef/persist/PlaylistHandle.h"
 
 // List manager: selection, search, sorting
 

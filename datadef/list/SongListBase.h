@@ -189,6 +189,8 @@ protected:
     std::string showName;
     CSongListBase* parent;
     std::vector<CSongListBase*> children;
+    // Reach the songs through GetSongInfoVector or Access when their serial
+    // numbers matter: a re-pairing may still be pending (below).
     std::vector<CSongInfoBase*> songs;
     int loaded;
     std::string localPath;
@@ -212,6 +214,8 @@ private:
     void ReadSongs(QzLib::Xml::XmlNode& root, bool enterIndex);
     void SetLoadedSongs(std::vector<CSongInfoBase*>& fresh);
     void SetLoadedChildren(std::vector<CSongListBase*>& fresh);
+    void FlushSerials();
+    void RePairUpTo(size_t end, size_t first, size_t count);
 
     // Inverse of songIndex (song -> the key it is held under), so that a song
     // whose key changed after it was entered is still taken out when it leaves.
@@ -220,4 +224,12 @@ private:
     // in memory: a caller may still hold them, so they live as long as the list.
     std::vector<CSongInfoBase*> displacedSongs;
     std::vector<CSongListBase*> displacedChildren;
+    // A re-pairing not yet written to the songs: songs[0, pendingEnd) take
+    // pendingCounter, pendingCounter - 1, ... Appending with re-pairing renumbers
+    // every song before it; successive appends supersede each other, so only
+    // the last one is written, when the songs are next reached through the list.
+    size_t pendingEnd = 0;
+    int pendingCounter = -1;
+    // Copies of virtual children made by CopyData: no one else owns them.
+    std::vector<CSongListBase*> virtualClones;
 };

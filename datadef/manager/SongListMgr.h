@@ -196,6 +196,9 @@ public:
     // (the old XML import goes here)
 
 private:
+    // Lets the tests look at the handle table and the loading fields.
+    friend struct QzMgrTestPeer;
+
     int _IsValid();
     void _AlertError(std::string message);
 
@@ -211,6 +214,9 @@ private:
 
     // Selection.cpp
     int _CancleAll(CSongListBase* parent);
+
+    // PlaylistHandle.cpp: the destructor's part in the handles' lifetime.
+    void _DetachHandleTable();
 
     // ---- Private members of the persistence and loading code -----------
     CSongListBase* _GetStartList(CSongListBase* list);

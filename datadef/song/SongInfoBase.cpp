@@ -1,6 +1,7 @@
 #include "datadef/song/SongInfoBase.h"
 
 #include "datadef/host/qzlib/StringUtility.h"
+#include "datadef/list/SongListBase.h"
 #include "datadef/song/MediaCode.h"
 #include "datadef/song/NetResource.h"
 #include "datadef/song/TResInfo.h"
@@ -357,6 +358,29 @@ int CSongInfoBase::IsCantOnlinePlay() const { return cantOnlinePlay; }
 void CSongInfoBase::SetCantOnlinePlay(int v) { cantOnlinePlay = v; }
 
 const _stSongSource& CSongInfoBase::GetOrigin() const { return origin; }
+
+void CSongInfoBase::SetOrigin(CSongListBase* list) {
+    if (!list) {
+        origin.parentGroup.clear();
+        origin.parentList.clear();
+        return;
+    }
+    CSongListBase* group = list->GetParent();
+    origin.parentGroup = group ? group->GetName() : std::string();
+    origin.parentList = list->GetName();
+}
+
+void CSongInfoBase::SetOrigin(CSongInfoBase* song) {
+    CSongListBase* list = song ? song->parent : nullptr;
+    CSongListBase* group = list ? list->GetParent() : nullptr;
+    if (!group) {
+        origin.parentGroup.clear();
+        origin.parentList.clear();
+        return;
+    }
+    origin.parentGroup = group->GetName();
+    origin.parentList = list->GetName();
+}
 
 void CSongInfoBase::SetOrigin(const _stSongSource& source) {
     origin.parentGroup = source.parentGroup;

@@ -9,34 +9,91 @@
 #include "datadef/song/MediaCode.h"
 #include "datadef/song/NetResource.h"
 
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
-#include <string_view>
-#include <unordered_map>
 
 using QzLib::Xml::XmlNode;
 
 namespace {
 
 // ---- number forms of the stored files ----------------------------------------
+// The same reading as the XML layer's GetAttr forms, applied to the values that
+// one EnumAttribute walk hands over.
+
+// Blanks, a sign, digits: the magnitude saturates at 64 bits and a minus sign
+// negates it modulo 2^64.
+uint64_t Decimal(const char* s) {
+    while (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\n')
+        ++s;
+    bool negative = false;
+    if (*s == '-' || *s == '+')
+        negative = (*s++ == '-');
+    uint64_t value = 0;
+    for (; *s >= '0' && *s <= '9'; ++s) {
+        const unsigned digit = static_cast<unsigned>(*s - '0');
+        if (value > (UINT64_MAX - digit) / 10) {
+            value = UINT64_MAX;
+            break;
+        }
+        value = value * 10 + digit;
+    }
+    return negative ? (~value + 1) : value;
+}
 
 int ParseInt(const char* text) {
-    // 32-bit, as the int form of the XML layer reads it.
-    return static_cast<int>(static_cast<uint32_t>(std::strtoll(text, nullptr, 10)));
+    return static_cast<int>(static_cast<uint32_t>(Decimal(text)));
 }
 
 uint32_t ParseU32(const char* text) {
-    // Low 32 bits of the decimal value: "-1" reads 0xFFFFFFFF.
-    return static_cast<uint32_t>(std::strtoll(text, nullptr, 10));
+    // Low 32 bits: "-1" reads 0xFFFFFFFF.
+    return static_cast<uint32_t>(Decimal(text));
 }
 
-uint64_t ParseU64(const char* text) {
-    return static_cast<uint64_t>(std::strtoull(text, nullptr, 10));
-}
+uint64_t ParseU64(const char* text) { return Decimal(text); }
 
 bool ParseBool(const char* text) {
-    return std::strcmp(text, "true") == 0 || std::strtoll(text, nullptr, 10) != 0;
+    return Decimal(text) != 0 || std::strcmp(text, "true") == 0;
 }
+
+// Attribute names to ids: a table bucketed by first byte, then compared in
+// full. Cheaper than hashing for these short names, and a lookup is made for
+// every attribute of every song of a list file.
+template <class Id>
+struct NameEntry {
+    const char* name;
+    Id id;
+};
+
+template <class Id, size_t N>
+class NameTable {
+public:
+    NameTable(const NameEntry<Id> (&entries)[N], Id unknown) : unknown_(unknown) {
+        size_t n = 0;
+        for (int c = 0; c < 256; ++c) {
+            first_[c] = static_cast<uint8_t>(n);
+            for (const NameEntry<Id>& e : entries)
+                if (static_cast<unsigned char>(e.name[0]) == c)
+                    sorted_[n++] = e;
+            last_[c] = static_cast<uint8_t>(n);
+        }
+    }
+    Id Find(const char* name) const {
+        const unsigned char c = static_cast<unsigned char>(name[0]);
+        if (!c)
+            return unknown_;
+        for (size_t i = first_[c]; i < last_[c]; ++i)
+            if (std::strcmp(sorted_[i].name + 1, name + 1) == 0)
+                return sorted_[i].id;
+        return unknown_;
+    }
+
+private:
+    static_assert(N < 256, "bucket bounds are bytes");
+    NameEntry<Id> sorted_[N];
+    uint8_t first_[256];
+    uint8_t last_[256];
+    Id unknown_;
+};
 
 // ---- the song element's attributes -------------------------------------------
 
@@ -50,26 +107,48 @@ enum SongAttr : uint8_t {
     SA_HIGHTHQ, SA_ISCANTDOWNLOAD, SA_ISCANTONLINEPLAY, SA_TPAY, SA_WEBSOURCE, SA_FEETYPE,
 };
 
+const NameEntry<SongAttr> kSongAttrNames[] = {
+    {"musicrid", SA_MUSICRID},
+    {"name", SA_NAME},
+    {"artist", SA_ARTIST},
+    {"artistid", SA_ARTISTID},
+    {"album", SA_ALBUM},
+    {"albumid", SA_ALBUMID},
+    {"playsource", SA_PLAYSOURCE},
+    {"ring", SA_RING},
+    {"addtime", SA_ADDTIME},
+    {"lyric", SA_LYRIC},
+    {"mediacodes", SA_MEDIACODES},
+    {"approvesn", SA_APPROVESN},
+    {"cloudsong", SA_CLOUDSONG},
+    {"parentlist", SA_PARENTLIST},
+    {"parentgroup", SA_PARENTGROUP},
+    {"hasrequestlyric", SA_HASREQUESTLYRIC},
+    {"requestlyric", SA_REQUESTLYRIC},
+    {"playedtimes", SA_PLAYEDTIMES},
+    {"lastplaytime", SA_LASTPLAYTIME},
+    {"multiversion", SA_MULTIVERSION},
+    {"tanmumv", SA_TANMUMV},
+    {"songcharge", SA_SONGCHARGE},
+    {"mvcharge", SA_MVCHARGE},
+    {"mvid", SA_MVID},
+    {"copyrightonline", SA_COPYRIGHTONLINE},
+    {"owncopyright", SA_OWNCOPYRIGHT},
+    {"disindex", SA_DISINDEX},
+    {"songorder", SA_SONGORDER},
+    {"sortdefindex", SA_SORTDEFINDEX},
+    {"highthq", SA_HIGHTHQ},
+    {"iscantdownload", SA_ISCANTDOWNLOAD},
+    {"iscantonlineplay", SA_ISCANTONLINEPLAY},
+    {"tpay", SA_TPAY},
+    {"websource", SA_WEBSOURCE},
+    {"feeType", SA_FEETYPE},
+};
+
 SongAttr SongAttrOf(const char* name) {
-    static const std::unordered_map<std::string_view, SongAttr> kNames = {
-        {"musicrid", SA_MUSICRID}, {"name", SA_NAME}, {"artist", SA_ARTIST},
-        {"artistid", SA_ARTISTID}, {"album", SA_ALBUM}, {"albumid", SA_ALBUMID},
-        {"playsource", SA_PLAYSOURCE}, {"ring", SA_RING}, {"addtime", SA_ADDTIME},
-        {"lyric", SA_LYRIC}, {"mediacodes", SA_MEDIACODES}, {"approvesn", SA_APPROVESN},
-        {"cloudsong", SA_CLOUDSONG}, {"parentlist", SA_PARENTLIST},
-        {"parentgroup", SA_PARENTGROUP}, {"hasrequestlyric", SA_HASREQUESTLYRIC},
-        {"requestlyric", SA_REQUESTLYRIC}, {"playedtimes", SA_PLAYEDTIMES},
-        {"lastplaytime", SA_LASTPLAYTIME}, {"multiversion", SA_MULTIVERSION},
-        {"tanmumv", SA_TANMUMV}, {"songcharge", SA_SONGCHARGE}, {"mvcharge", SA_MVCHARGE},
-        {"mvid", SA_MVID}, {"copyrightonline", SA_COPYRIGHTONLINE},
-        {"owncopyright", SA_OWNCOPYRIGHT}, {"disindex", SA_DISINDEX},
-        {"songorder", SA_SONGORDER}, {"sortdefindex", SA_SORTDEFINDEX},
-        {"highthq", SA_HIGHTHQ}, {"iscantdownload", SA_ISCANTDOWNLOAD},
-        {"iscantonlineplay", SA_ISCANTONLINEPLAY}, {"tpay", SA_TPAY},
-        {"websource", SA_WEBSOURCE}, {"feeType", SA_FEETYPE},
-    };
-    auto it = kNames.find(name);
-    return it == kNames.end() ? SA_UNKNOWN : it->second;
+    static const NameTable<SongAttr, sizeof kSongAttrNames / sizeof kSongAttrNames[0]> table(
+        kSongAttrNames, SA_UNKNOWN);
+    return table.Find(name);
 }
 
 // ---- the resource children's attributes --------------------------------------
@@ -86,25 +165,51 @@ enum ResAttr : uint8_t {
     RA_UNKNOWN = RA_COUNT,
 };
 
+const NameEntry<ResAttr> kResAttrNames[] = {
+    {"type", RA_TYPE},
+    {"format", RA_FORMAT},
+    {"rid", RA_RID},
+    {"mediacode", RA_MEDIACODE},
+    {"quality", RA_QUALITY},
+    {"sign1", RA_SIGN1},
+    {"sign2", RA_SIGN2},
+    {"filesize", RA_FILESIZE},
+    {"length", RA_LENGTH},
+    {"popularity", RA_POPULARITY},
+    {"localmarks", RA_LOCALMARKS},
+    {"provider", RA_PROVIDER},
+    {"source", RA_SOURCE},
+    {"kalaok", RA_KALAOK},
+    {"samplerate", RA_SAMPLERATE},
+    {"kbps", RA_KBPS},
+    {"hascopyright", RA_HASCOPYRIGHT},
+    {"p2pcachepath", RA_P2PCACHEPATH},
+    {"path", RA_PATH},
+    {"bps", RA_BPS},
+    {"uploadstate", RA_UPLOADSTATE},
+    {"uploadoffset", RA_UPLOADOFFSET},
+    {"uploaderrinfo", RA_UPLOADERRINFO},
+    {"songdownloadstate", RA_SONGDOWNLOADSTATE},
+    {"netsonguploadtime", RA_NETSONGUPLOADTIME},
+    {"netdiskdownqua", RA_NETDISKDOWNQUA},
+    {"upqstate", RA_UPQSTATE},
+    {"recostate", RA_RECOSTATE},
+    {"startpos", RA_STARTPOS},
+    {"endpos", RA_ENDPOS},
+    {"downquality", RA_DOWNQUALITY},
+    {"upstate", RA_UPSTATE},
+    {"token", RA_TOKEN},
+    {"ups", RA_UPS},
+    {"aac", RA_AAC},
+    {"aacsign1", RA_AACSIGN1},
+    {"aacsign2", RA_AACSIGN2},
+    {"faildcount", RA_FAILDCOUNT},
+};
+
 ResAttr ResAttrOf(const char* name) {
-    static const std::unordered_map<std::string_view, ResAttr> kNames = {
-        {"type", RA_TYPE}, {"format", RA_FORMAT}, {"rid", RA_RID},
-        {"mediacode", RA_MEDIACODE}, {"quality", RA_QUALITY}, {"sign1", RA_SIGN1},
-        {"sign2", RA_SIGN2}, {"filesize", RA_FILESIZE}, {"length", RA_LENGTH},
-        {"popularity", RA_POPULARITY}, {"localmarks", RA_LOCALMARKS},
-        {"provider", RA_PROVIDER}, {"source", RA_SOURCE}, {"kalaok", RA_KALAOK},
-        {"samplerate", RA_SAMPLERATE}, {"kbps", RA_KBPS}, {"hascopyright", RA_HASCOPYRIGHT},
-        {"p2pcachepath", RA_P2PCACHEPATH}, {"path", RA_PATH}, {"bps", RA_BPS},
-        {"uploadstate", RA_UPLOADSTATE}, {"uploadoffset", RA_UPLOADOFFSET},
-        {"uploaderrinfo", RA_UPLOADERRINFO}, {"songdownloadstate", RA_SONGDOWNLOADSTATE},
-        {"netsonguploadtime", RA_NETSONGUPLOADTIME}, {"netdiskdownqua", RA_NETDISKDOWNQUA},
-        {"upqstate", RA_UPQSTATE}, {"recostate", RA_RECOSTATE}, {"startpos", RA_STARTPOS},
-        {"endpos", RA_ENDPOS}, {"downquality", RA_DOWNQUALITY}, {"upstate", RA_UPSTATE},
-        {"token", RA_TOKEN}, {"ups", RA_UPS}, {"aac", RA_AAC}, {"aacsign1", RA_AACSIGN1},
-        {"aacsign2", RA_AACSIGN2}, {"faildcount", RA_FAILDCOUNT},
-    };
-    auto it = kNames.find(name);
-    return it == kNames.end() ? RA_UNKNOWN : it->second;
+    static const NameTable<ResAttr, sizeof kResAttrNames / sizeof kResAttrNames[0]> table(
+        kResAttrNames, RA_UNKNOWN);
+    return table.Find(name);
 }
 
 // The attributes of one "res" element, gathered in one walk.
@@ -585,7 +690,9 @@ void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
         SetMediaCode(st.mediaCodes);
 
     CNetResource** const netSlots[] = {&wma, &mp3, &ape, &flac, &aac, &wmv, &mkv, &mp4};
-    ResAttrs attrs;
+    // Kept per thread so that the value buffers keep their room from one song
+    // to the next (the loader reads lists on worker threads).
+    thread_local ResAttrs attrs;
     for (QzLib::Xml::iterator child = node.ChildBegin(), end = node.ChildEnd(); child != end;
          ++child) {
         attrs.present = 0;

@@ -331,6 +331,8 @@ TEST(XmlNode, Utf8AndUtf16FilesAreConvertedToGbkOnLoad) {
         {"utf16le-plain", Utf16(utf16Doc, false, false)},
         {"gbk-declared", "<?xml version=\"1.0\" encoding=\"GBK\"?><so name=\"" + kGbkName + "\"/>"},
         {"gbk-undeclared", "<so name=\"" + kGbkName + "\"/>"},
+        // Declared UTF-8 but plainly not UTF-8: the bytes are GBK.
+        {"gbk-misdeclared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><so name=\"" + kGbkName + "\"/>"},
     };
     for (const auto& file : files) {
         qztest::WriteFileBytes(dir.file(file.first), file.second);

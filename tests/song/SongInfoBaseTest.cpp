@@ -1,4 +1,6 @@
 #include "datadef/QzDataDef.h"
+#include "datadef/host/qzlib/Xml.h"
+#include "datadef/list/SongListBase.h"
 #include "datadef/song/SongInfoBase.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +64,16 @@ std::unique_ptr<CSongInfoBase> RichSong() {
     t.token = "tok";
     s->setQulityToken(t);
     return s;
+}
+
+// The media-code text as the song keeps it: the "mediacodes" attribute it
+// writes ("<absent>" when it writes none).
+std::string MediaCodesText(const CSongInfoBase& s) {
+    QzLib::Xml::XmlNode el("so");
+    s.SaveToXml(QzLib::Xml::iterator(el));
+    std::string text = "<absent>";
+    el._GetAttr("mediacodes", text);
+    return text;
 }
 
 }  // namespace
@@ -182,21 +194,29 @@ TEST(SongInfoBase, MediaCodeTextBothWays) {
         CSongInfoBase fromCodes;
         fromCodes.SetMediaCode(c.codes);
         EXPECT_EQ(fromCodes.GetMediaCode(), c.codes);
+        EXPECT_EQ(MediaCodesText(fromCodes), c.text);
         CSongInfoBase fromText;
         fromText.SetMediaCode(std::string(c.text));
         EXPECT_EQ(fromText.GetMediaCode(), c.codes) << c.text;
+        EXPECT_EQ(MediaCodesText(fromText), c.text);
     }
 
     CSongInfoBase s;
     s.SetMediaCode(std::vector<eMediaCode>{MC_MP3128});
     s.SetMediaCode(std::string());
     EXPECT_EQ(s.GetMediaCode(), std::vector<eMediaCode>{MC_MP3128});
+    EXPECT_EQ(MediaCodesText(s), "MP3128");
     s.SetMediaCode(std::vector<eMediaCode>{});
     EXPECT_TRUE(s.GetMediaCode().empty());
+    EXPECT_EQ(MediaCodesText(s), "<absent>");
+    // A code without a name still takes its place between the bars.
+    s.SetMediaCode(std::vector<eMediaCode>{MC_NONE, MC_MP3H});
+    EXPECT_EQ(MediaCodesText(s), "|MP3H");
 
     // An unknown name gives "none"; empty pieces are dropped by the tokenizer.
     s.SetMediaCode(std::string("MP3128|mp3128||MV500"));
     EXPECT_EQ(s.GetMediaCode(), (std::vector<eMediaCode>{MC_MP3128, MC_NONE, MC_MV500}));
+    EXPECT_EQ(MediaCodesText(s), "MP3128|mp3128||MV500");
     EXPECT_EQ(s.IsExistMediaCode(MC_MV500), 1);
     EXPECT_EQ(s.IsExistMediaCode(MC_MP4), 0);
 }
@@ -304,4 +324,60 @@ TEST(SongInfoBase, CopiesOwnTheirResources) {
     CSongInfoBase& self = copy;
     copy = self;
     EXPECT_EQ(copy.GetLocalRes()->GetPath(), "D:\\music\\a.mp3");
+}
+
+TEST(SongInfoBase, CopyLeavesListMarksAndTakesOriginOnlyFromAListedSong) {
+    CSongListBase group;
+    group.SetName("\xc1\xd0\xb1\xed\xd7\xe9\x31");  // list group 1
+    CSongListBase* list = new CSongListBase();
+    list->SetName("mine");
+    group.AttachChild(list, -1);
+
+    CSongInfoBase src;
+    src.SetSongName("s");
+    src.SetSelected(1);
+    src.SetChecked(1);
+    src.SetSearchHit(1);
+    src.SetSongDefaultIndex(4);
+    src.SetOrigin(list);
+    EXPECT_EQ(src.GetOrigin().parentGroup, "\xc1\xd0\xb1\xed\xd7\xe9\x31");
+    EXPECT_EQ(src.GetOrigin().parentList, "mine");
+
+    // Not in a list: the target keeps its own origin.
+    CSongInfoBase target;
+    _stSongSource before{"g0", "l0"};
+    target.SetOrigin(before);
+    target = src;
+    EXPECT_EQ(target.GetSongName(), "s");
+    EXPECT_EQ(target.GetOrigin().parentGroup, "g0");
+    EXPECT_EQ(target.GetOrigin().parentList, "l0");
+
+    // In a list: the origin travels, the list's own marks do not.
+    src.SetParent(list);
+    target = src;
+    EXPECT_EQ(target.GetParent(), nullptr);
+    EXPECT_EQ(target.IsSelected(), 0);
+    EXPECT_EQ(target.IsChecked(), 0);
+    EXPECT_EQ(target.IsSearchHit(), 0);
+    EXPECT_EQ(target.GetSongDefaultIndex(), -1);
+    EXPECT_EQ(target.GetOrigin().parentGroup, "\xc1\xd0\xb1\xed\xd7\xe9\x31");
+    EXPECT_EQ(target.GetOrigin().parentList, "mine");
+
+    // Origin from a song: needs the owning list and that list's parent.
+    CSongInfoBase other;
+    other.SetOrigin(before);
+    other.SetOrigin(&src);
+    EXPECT_EQ(other.GetOrigin().parentList, "mine");
+    src.SetParent(&group);  // a list without a parent
+    other.SetOrigin(&src);
+    EXPECT_EQ(other.GetOrigin().parentGroup, "");
+    EXPECT_EQ(other.GetOrigin().parentList, "");
+    other.SetOrigin(before);
+    other.SetOrigin(static_cast<CSongInfoBase*>(nullptr));
+    EXPECT_EQ(other.GetOrigin().parentList, "");
+    other.SetOrigin(&group);  // no parent: empty group, own name
+    EXPECT_EQ(other.GetOrigin().parentGroup, "");
+    EXPECT_EQ(other.GetOrigin().parentList, "\xc1\xd0\xb1\xed\xd7\xe9\x31");
+    other.SetOrigin(static_cast<CSongListBase*>(nullptr));
+    EXPECT_EQ(other.GetOrigin().parentList, "");
 }

@@ -33,6 +33,21 @@ pugi::xml_node FirstElement(pugi::xml_node n) {
 
 enum class SourceEncoding { Gbk, Utf8, Utf16LE, Utf16BE };
 
+size_t Utf8SequenceLength(const std::string& s, size_t i);
+
+bool IsValidUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len = Utf8SequenceLength(s, i);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
 bool StartsWith(const std::string& s, const char* prefix, size_t n) {
     return s.size() >= n && std::memcmp(s.data(), prefix, n) == 0;
 }
@@ -79,8 +94,11 @@ SourceEncoding DetectEncoding(std::string& bytes) {
     }
     if (StartsWith(bytes, "<\0?\0", 4)) return SourceEncoding::Utf16LE;
     if (StartsWith(bytes, "\0<\0?", 4)) return SourceEncoding::Utf16BE;
+    // A declaration alone is weaker evidence than a mark: text declared UTF-8
+    // that is not UTF-8 at all was written as GBK by a tool that declared
+    // the wrong encoding, and is read as GBK.
     std::string declared = DeclaredEncoding(bytes);
-    if (declared == "utf-8" || declared == "utf8") return SourceEncoding::Utf8;
+    if ((declared == "utf-8" || declared == "utf8") && IsValidUtf8(bytes)) return SourceEncoding::Utf8;
     return SourceEncoding::Gbk;
 }
 

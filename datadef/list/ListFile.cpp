@@ -1,0 +1,332 @@
+// A list's own file: its name and place, saving through a temporary file that
+// is read back, reading songs or child nodes on first access, repairing a
+// damaged song file from the player's backups, and the compact list files.
+
+#include "datadef/list/SongListBase.h"
+
+#include "datadef/host/core/DataManager.h"
+#include "datadef/host/platform/Platform.h"
+#include "datadef/host/qzlib/Dir.h"
+#include "datadef/host/qzlib/StringUtility.h"
+#include "datadef/host/qzlib/Xml.h"
+#include "datadef/host/qzlog/Log.h"
+#include "datadef/list/ListNamesImpl.h"
+#include "datadef/song/SongInfoBase.h"
+
+#include <cerrno>
+
+using QzLib::Xml::XmlNode;
+using namespace QzListImpl;
+
+namespace {
+
+constexpr int kPlayListFolder = 118;
+constexpr const char kLoadLog[] = "BaseDataDef.txt";
+constexpr const char kLoadSource[] = "CSongListBase::RealLoadSongInfo";
+
+// A list name as one component of a file name. Names come from files and from
+// the host; a separator in one must not lead outside the list's folder. The
+// trail byte of a double-byte character may equal "\\" and is kept; in text
+// that is not valid GBK every such byte is replaced, since it would be read
+// as a separator.
+std::string FileNamePart(const std::string& part) {
+    std::u16string probe;
+    const bool gbk = QzPlatform::GbkToUtf16(part, probe);
+    std::string out = part;
+    for (size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (gbk && IsGbkLead(c) && i + 1 < out.size()) {
+            ++i;
+            continue;
+        }
+        if (c == '\\' || c == '/' || c == '\0') out[i] = '_';
+    }
+    return out;
+}
+
+// Sets a damaged list file aside in its folder before it is deleted or
+// rewritten: path.damaged, or path.damaged.N when that is taken. False when it
+// could not be set aside (the file is then left where it is).
+bool KeepDamagedFile(const std::string& path) {
+    for (int n = 0; n < 100; ++n) {
+        std::string aside = path + ".damaged";
+        if (n) aside += "." + std::to_string(n);
+        if (QzPlatform::FileExists(aside)) continue;
+        return QzPlatform::MoveFile(path, aside);
+    }
+    return false;
+}
+
+bool EndsWithSeparator(const std::string& s) {
+    return !s.empty() && (s.back() == '\\' || s.back() == '/');
+}
+
+}  // namespace
+
+std::string CSongListBase::GetSaveFileName() {
+    std::vector<std::string> parts;
+    GetFullName(&parts);
+    return MakeFileName(parts);
+}
+
+std::string CSongListBase::MakeFileName(std::vector<std::string>& parts) {
+    if (parts.empty()) return std::string();
+    std::string file = FileNamePart(parts[0]);
+    for (size_t i = 1; i < parts.size(); ++i) {
+        file += '-';
+        file += FileNamePart(parts[i]);
+    }
+    file += ".pl";
+    return file;
+}
+
+void CSongListBase::DeleteListFile(const std::string& folder) {
+    if (folder.empty()) return;
+    const std::string file = GetSaveFileName();
+    if (file.empty()) return;
+    std::string path = folder;
+    if (!EndsWithSeparator(path)) path += '\\';
+    QzLib::Dir::RemoveFile(path + file);
+}
+
+void CSongListBase::SaveToFile(const std::string& folder) {
+    const std::string file = GetSaveFileName();
+    // An unnamed list has no file name: the path would be the folder itself.
+    if (file.empty()) return;
+    const std::string path = folder + file;
+    const std::string tempPath = path + ".temp";
+
+    std::string keptPath;
+    keptPath.swap(localPath);
+    const bool withChildren = !children.empty();
+    XmlNode doc(withChildren ? "pl" : "so");
+    QzLib::Xml::iterator root(doc);
+    if (withChildren)
+        SaveListNode(this, root, folder);
+    else
+        SaveSongNode(root);
+
+    const int bSaveTmpSuc = doc.SaveFile(tempPath) ? 1 : 0;
+    XmlNode check;
+    const int bLoadTmpSuc = check.LoadFile(tempPath) ? 1 : 0;
+    const int bTmpValid = check.IsValid() ? 1 : 0;
+    bool moved = false;
+    int dwErrCode = 0;
+    if (bSaveTmpSuc && bLoadTmpSuc && bTmpValid) {
+        errno = 0;
+        moved = QzPlatform::ReplaceFile(tempPath, path);
+        if (!moved) dwErrCode = errno;
+    }
+    if (!moved) {
+        std::string message = QzLib::StringUtility::Format(
+            "bSaveTmpSuc = %d, bLoadTmpSuc = %d, bTmpValid = %d, bMoveTmpSuc = %d, dwErrCode = %d",
+            bSaveTmpSuc, bLoadTmpSuc, bTmpValid, 0, dwErrCode);
+        YL_Log("BaseDataDef", 0, "CSongListBase::SaveToFile", "%s", message.c_str());
+        LogUserActMsg("SAVEXMLRES", message, nullptr, false);
+    }
+    localPath.swap(keptPath);
+    noSave = 0;
+}
+
+int CSongListBase::RealLoad() {
+    // A list without a folder has no file; never read one relative to the
+    // working folder.
+    if (localPath.empty()) return 0;
+    XmlNode doc;
+    if (!doc.LoadFile(localPath + GetSaveFileName()) || !doc.IsValid()) return 0;
+    if (doc.TagName() == "so") return 0;
+    std::vector<CSongListBase*> fresh;
+    SetLoadedChildren(fresh);
+    QzLib::Xml::iterator root(doc);
+    ReadListNodes(this, root);
+    if (!children.empty()) loaded = 1;
+    return 1;
+}
+
+void CSongListBase::SetLoadedChildren(std::vector<CSongListBase*>& fresh) {
+    // Nodes already in memory may be held by a caller: they stay alive, out of
+    // the tree, as long as this list.
+    for (CSongListBase* child : children)
+        if (child) displacedChildren.push_back(child);
+    children.swap(fresh);
+}
+
+void CSongListBase::SetLoadedSongs(std::vector<CSongInfoBase*>& fresh) {
+    FlushSerials();
+    IndexClear();
+    for (CSongInfoBase* song : songs)
+        if (song) displacedSongs.push_back(song);
+    songs.swap(fresh);
+}
+
+void CSongListBase::ReadSongs(XmlNode& root, bool enterIndex) {
+    const bool renumber = maxSongsSerialNum < 0;
+    std::vector<CSongInfoBase*> fresh;
+    for (QzLib::Xml::iterator it = root.ChildBegin(), end = root.ChildEnd(); it != end; ++it) {
+        CSongInfoBase* song = CreateSongInfo();
+        if (!song) continue;
+        song->LoadFromXml(it);
+        if (song->GetSongName().empty() || !song->IsValid()) {
+            delete song;
+            continue;
+        }
+        song->SetParent(this);
+        fresh.push_back(song);
+        if (renumber) ++maxSongsSerialNum;
+    }
+    SetLoadedSongs(fresh);
+    if (enterIndex) TryBuildIndex();
+    if (renumber) RePairVecSongSortIndex(songs, maxSongsSerialNum);
+    if (listSongCount != -1 &&
+        static_cast<uint32_t>(songs.size()) < static_cast<uint32_t>(listSongCount) && !virtualFlag)
+        OnLoadSongInfoException();
+}
+
+int CSongListBase::RealLoadSongInfo() {
+    loaded = 1;
+    if (localPath.empty()) return 0;
+    const std::string path = localPath + GetSaveFileName();
+    XmlNode doc;
+    if (doc.LoadFile(path) && doc.IsValid()) {
+        YL_Log(kLoadLog, 0, kLoadSource, "load suc[%s]", path.c_str());
+        if (doc.TagName() == "pl") return 0;
+        ReadSongs(doc, true);
+        return 1;
+    }
+    YL_Log(kLoadLog, 0, kLoadSource, "load failed[%s]", path.c_str());
+
+    std::string playListFolder;
+    QzLib::Dir::GetQzPath(kPlayListFolder, playListFolder);
+    if (QzLib::StringUtility::Str2Lower(localPath) !=
+        QzLib::StringUtility::Str2Lower(playListFolder))
+        return 0;
+
+    IPlayListData* playList =
+        dynamic_cast<IPlayListData*>(AfxGetDataManager()->GetData("modplaylist_1", 0));
+    if (!playList || playList->SkipListRepair()) return 0;
+
+    if (QzPlatform::FileExists(path) && !QzPlatform::IsDirectory(path)) {
+        // What the user had stays recoverable: the damaged file is set aside
+        // rather than deleted. If that fails nothing is deleted or rewritten.
+        if (QzPlatform::IsReadOnly(path)) QzPlatform::SetReadOnly(path, false);
+        if (!KeepDamagedFile(path)) return 0;
+    }
+    if (!QzPlatform::MbsStr(path.c_str(), kGroup1) && !QzPlatform::MbsStr(path.c_str(), kGroup2))
+        return 0;
+
+    int nRepairMethod = 0, nRepairErrCode = 0;
+    const int repaired = RepairListFile(path, nRepairMethod, nRepairErrCode);
+    YL_Log(kLoadLog, 0, kLoadSource, "nRepairMethod=%d, nRepairErrCode=%d", nRepairMethod,
+           nRepairErrCode);
+    XmlNode again;
+    int reloaded = 0;
+    if (repaired) reloaded = again.LoadFile(path) && again.IsValid() ? 1 : 0;
+    YL_Log(kLoadLog, 0, kLoadSource, "reload res = %d", reloaded);
+    if (reloaded) {
+        if (again.TagName() == "pl") return 0;
+        ReadSongs(again, true);
+        return 1;
+    }
+    XmlNode emptyFile("so");
+    emptyFile.SaveFile(path);
+    return 0;
+}
+
+int CSongListBase::RepairListFile(const std::string& path, int& nRepairMethod,
+                                  int& nRepairErrCode) {
+    nRepairMethod = 0;
+    nRepairErrCode = 10;
+    std::string base;
+    std::string listName;
+    bool named = false;
+    if (QzLib::Dir::GetFileNameWithoutExtension(path, base)) {
+        nRepairErrCode = 11;
+        if (base == kGroup1DefaultFile) {
+            nRepairErrCode = 12;
+            listName = kDefaultList;
+            named = true;
+        } else {
+            nRepairErrCode = 13;
+            if (QzPlatform::MbsStr(base.c_str(), kGroup2FilePrefix)) {
+                listName = base.size() > 17 ? base.substr(17) : std::string();
+                named = true;
+            }
+        }
+    }
+    if (named) {
+        nRepairErrCode = 1;
+        IBackupData* backup =
+            dynamic_cast<IBackupData*>(AfxGetDataManager()->GetData("modplaylsit_5", 0));
+        std::vector<uint32_t> backups;
+        if (backup) backup->EnumBackups(&backups);
+        for (uint32_t entry : backups) {
+            nRepairMethod = 2;
+            nRepairErrCode = 3;
+            if (int answer = backup->RestoreListFromBackup(entry, listName, path, &nRepairErrCode))
+                return answer;
+        }
+    }
+    nRepairMethod = 3;
+    XmlNode emptyFile("so");
+    return emptyFile.SaveFile(path);
+}
+
+int CSongListBase::RealLoadSongInfoFromString(const char* text) {
+    if (!text) return 0;
+    loaded = 1;
+    XmlNode doc;
+    if (!doc.loadString(text) || !doc.IsValid()) return 0;
+    if (doc.TagName() == "pl") return 0;
+    // The loader rebuilds the index when it hands the songs over.
+    ReadSongs(doc, false);
+    return 1;
+}
+
+unsigned int CSongListBase::AsyncRealLoadSongInfo() {
+    if (IsSongListNode() && RealLoadSongInfo()) return static_cast<unsigned int>(songs.size());
+    return 0;
+}
+
+void CSongListBase::SaveToQzlFile(const std::string& path) {
+    if (!children.empty()) {
+        XmlNode doc("pl");
+        doc.SaveFile(path);
+        return;
+    }
+    XmlNode doc("so");
+    QzLib::Xml::iterator root(doc);
+    SaveSongNode(root);
+    // The old file is replaced in one step, and only by a complete new one.
+    const std::string tempPath = path + ".temp";
+    if (!doc.SaveFile(tempPath)) return;
+    if (!QzPlatform::ReplaceFile(tempPath, path)) QzPlatform::DeleteFile(tempPath);
+}
+
+bool CSongListBase::OpenQzlFile(const std::string& path) {
+    XmlNode doc;
+    if (!doc.LoadFile(path) || !doc.IsValid() || doc.TagName() == "pl") return false;
+    for (QzLib::Xml::iterator it = doc.ChildBegin(), end = doc.ChildEnd(); it != end; ++it) {
+        CSongInfoBase* song = CreateSongInfo();
+        if (!song) continue;
+        song->LoadFromXml(it);
+        if (song->GetSongName().empty()) {
+            delete song;
+            continue;
+        }
+        song->SetParent(this);
+        songs.push_back(song);
+        // A list that keeps an index must find what it holds.
+        AddSongIndex(song);
+    }
+    return true;
+}
+
+std::string CSongListBase::GetCdListDirPath() {
+    std::string folder;
+    QzLib::Dir::GetQzPath(kPlayListFolder, folder);
+    return folder + "CDList\\";
+}
+
+std::string CSongListBase::GetCdListFilePath() {
+    return GetCdListDirPath() + "\xb2\xa5\xb7\xc5\xc1\xd0\xb1\xed.pl";
+}

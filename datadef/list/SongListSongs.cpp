@@ -1,0 +1,289 @@
+// The list node's songs: access, insertion, replacement, deletion, the songs
+// handed over by the loader, and the serial numbers of the default order.
+
+#include "datadef/list/SongListBase.h"
+
+#include "datadef/song/SongInfoBase.h"
+
+#include <algorithm>
+#include <climits>
+#include <ctime>
+#include <unordered_set>
+
+namespace {
+
+constexpr unsigned int kNoPos = 0xFFFFFFFFu;
+
+int32_t Now32() { return static_cast<int32_t>(static_cast<uint32_t>(std::time(nullptr))); }
+
+// Rule 2 on songs[first, last): each song takes the counter, which then drops
+// by one; once it is negative the rest keep their numbers.
+void RePairRange(std::vector<CSongInfoBase*>& v, size_t first, size_t last, int counter) {
+    last = std::min(last, v.size());
+    for (size_t i = first; i < last && counter >= 0; ++i, --counter)
+        if (v[i]) v[i]->SetSongDefaultIndex(counter);
+}
+
+}  // namespace
+
+// Below this many songs a re-pairing is written at once.
+constexpr size_t kEagerRePair = 64;
+
+void CSongListBase::FlushSerials() {
+    if (!pendingEnd) return;
+    const size_t end = pendingEnd;
+    pendingEnd = 0;
+    RePairRange(songs, 0, end, pendingCounter);
+}
+
+CSongInfoBase* CSongListBase::Access(int i) {
+    FlushSerials();
+    if (i < 0 || static_cast<size_t>(i) >= songs.size()) return nullptr;
+    return songs[i];
+}
+
+std::vector<CSongInfoBase*>* CSongListBase::GetSongInfoVector() {
+    if (!loaded && loadingState != ListLoadingInProgress) RealLoadSongInfo();
+    FlushSerials();
+    return &songs;
+}
+
+int CSongListBase::SetVecSongsSortIndex(CSongInfoBase* song) {
+    if (!song || song->GetSongDefaultIndex() >= 0) return 0;
+    if (maxSongsSerialNum < 0 && !songs.empty()) return 0;
+    if (maxSongsSerialNum == INT_MAX) return 0;
+    ++maxSongsSerialNum;
+    song->SetSongDefaultIndex(maxSongsSerialNum);
+    return 1;
+}
+
+void CSongListBase::RePairUpTo(size_t end, size_t first, size_t count) {
+    // Re-pairs songs[0, end) from maxSongsSerialNum (rule 2). Any pending
+    // re-pairing lies within [0, end) and is superseded. Long runs are left
+    // pending; the songs just inserted get their numbers at once.
+    pendingEnd = 0;
+    if (end <= kEagerRePair) {
+        RePairRange(songs, 0, end, maxSongsSerialNum);
+        return;
+    }
+    pendingEnd = end;
+    pendingCounter = maxSongsSerialNum;
+    for (size_t i = first; i < first + count && i < end; ++i) {
+        long long serial = static_cast<long long>(maxSongsSerialNum) - static_cast<long long>(i);
+        if (serial < 0) break;
+        if (songs[i]) songs[i]->SetSongDefaultIndex(static_cast<int>(serial));
+    }
+}
+
+unsigned int CSongListBase::InsertOneSong(int pos, CSongInfoBase* song, int rePair) {
+    if (!song) return kNoPos;
+    // The same song twice in one list would be destroyed twice. Only a song
+    // that already names this list can be in it, so fresh songs cost no search.
+    if (song->GetParent() == this && std::find(songs.begin(), songs.end(), song) != songs.end())
+        return kNoPos;
+    const size_t index =
+        pos >= 0 && static_cast<size_t>(pos) < songs.size() ? static_cast<size_t>(pos) : songs.size();
+    // A pending re-pairing that reaches the insertion point would move.
+    if (pendingEnd > index) FlushSerials();
+    const bool numbered = SetVecSongsSortIndex(song) != 0;
+    song->SetAddTime(Now32());
+    song->SetParent(this);
+    songs.insert(songs.begin() + index, song);
+    AddSongIndex(song);
+    if (numbered && rePair) RePairUpTo(index + 1, index, 1);
+    return static_cast<unsigned int>(index);
+}
+
+unsigned int CSongListBase::InsetSongs(int pos, const std::vector<CSongInfoBase*>& block,
+                                       int rePair) {
+    const size_t index =
+        pos >= 0 && static_cast<size_t>(pos) < songs.size() ? static_cast<size_t>(pos) : songs.size();
+    std::vector<CSongInfoBase*> fresh;
+    fresh.reserve(block.size());
+    std::unordered_set<CSongInfoBase*> seen;
+    if (block.size() > 1) seen.reserve(block.size());
+    bool numbered = false;
+    for (CSongInfoBase* song : block) {
+        if (!song) continue;
+        if (block.size() > 1 && !seen.insert(song).second) continue;
+        if (song->GetParent() == this && std::find(songs.begin(), songs.end(), song) != songs.end())
+            continue;
+        if (SetVecSongsSortIndex(song)) numbered = true;
+        song->SetAddTime(Now32());
+        song->SetParent(this);
+        fresh.push_back(song);
+    }
+    if (pendingEnd > index) FlushSerials();
+    songs.insert(songs.begin() + index, fresh.begin(), fresh.end());
+    for (CSongInfoBase* song : fresh) AddSongIndex(song);
+    if (numbered && rePair && !fresh.empty()) RePairUpTo(index + fresh.size(), index, fresh.size());
+    return static_cast<unsigned int>(index);
+}
+
+CSongInfoBase* CSongListBase::ReplaceSong(int pos, CSongInfoBase* song) {
+    if (!song || pos < 0 || static_cast<size_t>(pos) >= songs.size()) return nullptr;
+    FlushSerials();
+    CSongInfoBase* old = songs[pos];
+    // Handing a song back as "replaced" while it stays in the list would let
+    // the caller destroy a song the list still holds.
+    if (old == song) return nullptr;
+    if (old) {
+        song->SetAddTime(old->GetAddTime());
+        song->SetSongDefaultIndex(old->GetSongDefaultIndex());
+        RemoveSongIndex(old);
+    }
+    song->SetParent(this);
+    songs[pos] = song;
+    AddSongIndex(song);
+    return old;
+}
+
+unsigned int CSongListBase::DeleteOneSong(CSongInfoBase* song) {
+    if (songs.empty() || !song) return kNoPos;
+    FlushSerials();
+    auto it = std::find(songs.begin(), songs.end(), song);
+    if (it == songs.end()) return kNoPos;
+    const unsigned int pos = static_cast<unsigned int>(it - songs.begin());
+    RemoveSongIndex(song);
+    songs.erase(it);
+    delete song;
+    return pos;
+}
+
+unsigned int CSongListBase::DeleteSongs(const std::vector<CSongInfoBase*>& doomed) {
+    // Each distinct song once: a pointer given twice must not be destroyed twice.
+    std::vector<CSongInfoBase*> distinct;
+    std::unordered_set<CSongInfoBase*> set;
+    distinct.reserve(doomed.size());
+    set.reserve(doomed.size());
+    for (CSongInfoBase* song : doomed)
+        if (song && set.insert(song).second) distinct.push_back(song);
+    if (distinct.empty()) return 0;
+    FlushSerials();
+
+    // One pass over the list instead of a search per song.
+    unsigned int found = 0;
+    size_t keep = 0;
+    for (size_t i = 0; i < songs.size(); ++i) {
+        CSongInfoBase* song = songs[i];
+        if (set.count(song)) {
+            RemoveSongIndex(song);
+            ++found;
+        } else {
+            songs[keep++] = song;
+        }
+    }
+    songs.resize(keep);
+    for (CSongInfoBase* song : distinct) delete song;
+    return found;
+}
+
+unsigned int CSongListBase::DeleteSongsByPos(const std::vector<int>& positions) {
+    FlushSerials();
+    // A position given twice names a slot already emptied: skipped, not counted.
+    std::vector<char> emptied(songs.size(), 0);
+    unsigned int count = 0;
+    for (int pos : positions) {
+        if (pos < 0 || static_cast<size_t>(pos) >= songs.size() || emptied[pos]) continue;
+        CSongInfoBase* song = songs[pos];
+        if (song) {
+            RemoveSongIndex(song);
+            delete song;
+        }
+        songs[pos] = nullptr;
+        emptied[pos] = 1;
+        ++count;
+    }
+    if (count) {
+        size_t keep = 0;
+        for (size_t i = 0; i < songs.size(); ++i)
+            if (!emptied[i]) songs[keep++] = songs[i];
+        songs.resize(keep);
+    }
+    return count;
+}
+
+unsigned int CSongListBase::DeleteSongsIf(bool (*predicate)(int, CSongInfoBase*, void*),
+                                          void* context) {
+    FlushSerials();
+    std::vector<CSongInfoBase*> taken;
+    taken.swap(songs);
+    songs.reserve(taken.size());
+    unsigned int deleted = 0;
+    for (CSongInfoBase* song : taken) {
+        if (!predicate || predicate(static_cast<int>(songs.size()), song, context)) {
+            if (song) {
+                RemoveSongIndex(song);
+                delete song;
+            }
+            ++deleted;
+        } else {
+            songs.push_back(song);
+        }
+    }
+    return deleted;
+}
+
+unsigned int CSongListBase::DeleteAllSongs() {
+    const unsigned int count = static_cast<unsigned int>(songs.size());
+    pendingEnd = 0;
+    IndexClear();
+    for (CSongInfoBase* song : songs) delete song;
+    songs.clear();
+    return count;
+}
+
+unsigned int CSongListBase::AttachSongInfo(std::vector<CSongInfoBase*>& in) {
+    loaded = 1;
+    loadingState = ListLoadingComplete;
+    FlushSerials();
+    if (&in != &songs) {
+        in.erase(std::remove(in.begin(), in.end(), nullptr), in.end());
+        if (!songs.empty()) {
+            songs.reserve(songs.size() + in.size());
+            for (CSongInfoBase* song : in) {
+                song->SetParent(this);
+                if (maxSongsSerialNum < INT_MAX) ++maxSongsSerialNum;
+                songs.push_back(song);
+            }
+            RePairRange(songs, 0, songs.size(), maxSongsSerialNum);
+        } else {
+            songs.swap(in);
+            bool numbered = false;
+            int largest = -1;
+            for (CSongInfoBase* song : songs) {
+                if (SetVecSongsSortIndex(song)) numbered = true;
+                song->SetParent(this);
+                largest = std::max(largest, song->GetSongDefaultIndex());
+            }
+            maxSongsSerialNum = largest;
+            if (numbered) RePairRange(songs, 0, songs.size(), maxSongsSerialNum);
+        }
+        in.clear();
+    }
+    TryBuildIndex();
+    return static_cast<unsigned int>(songs.size());
+}
+
+void CSongListBase::DetachSongInfo(std::vector<CSongInfoBase*>* out) {
+    FlushSerials();
+    if (out && out != &songs) songs.swap(*out);
+    // Whatever the list holds now leaves it: the index must not name it.
+    IndexClear();
+    for (CSongInfoBase* song : songs) delete song;
+    songs.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Serial numbers.
+
+int CSongListBase::GetMaxSongsSerialNum() { return maxSongsSerialNum; }
+
+int CSongListBase::BuildMaxSongsSerialNum() { return ++maxSongsSerialNum; }
+
+void CSongListBase::RePairMaxSongsSerialNum(int n) { maxSongsSerialNum = n; }
+
+void CSongListBase::RePairVecSongSortIndex(std::vector<CSongInfoBase*>& run, int start) {
+    FlushSerials();
+    RePairRange(run, 0, run.size(), start);
+}
