@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <map>
@@ -149,14 +151,15 @@ TEST_F(ListBackupTest, RenewFailuresLeaveTargetAndArchiveUntouched) {
     EXPECT_EQ(before, FolderContents(lists.path()));
 }
 
-// Fails every copy into the target folder after the first file.
+// Fails the second file opened for writing in the target folder, once: the
+// renewal's copy breaks off after its first file.
 class FailingSecondWriteInto : public QzPlatform::EnvWrapper {
 public:
     explicit FailingSecondWriteInto(std::string folder)
         : EnvWrapper(QzPlatform::DefaultEnv()), folder_(std::move(folder)) {}
     int Open(const char* path, int flags, mode_t mode) override {
         if ((flags & (O_WRONLY | O_RDWR)) && std::string(path).rfind(folder_, 0) == 0 &&
-            std::string(path).find("/", folder_.size()) == std::string::npos && ++opens_ > 1) {
+            std::string(path).find("/", folder_.size()) == std::string::npos && ++opens_ == 2) {
             errno = ENOSPC;
             return -1;
         }
