@@ -19,6 +19,7 @@ const char kGroupHist[] = "grouphist";
 const char kGroupPlaying[] = "groupplaying";
 const char kCdMainFileName[] = "\xb2\xa5\xb7\xc5\xc1\xd0\xb1\xed.pl";  // 播放列表.pl
 const char kTempName[] = "TempName";
+const char kPropertyTag[] = "property";
 
 const char kMsgNoChildVector[] =  // SaveSongListToXmlFile从节点获取子节点vector失败
     "SaveSongListToXmlFile\xb4\xd3\xbd\xda\xb5\xe3\xbb\xf1\xc8\xa1\xd7\xd3\xbd\xda\xb5\xe3vector\xca\xa7\xb0\xdc";
@@ -209,6 +210,9 @@ bool CSongListMgr::_ReadNode(CSongListBase* list, QzLib::Xml::iterator& node, st
     std::vector<CSongListBase*>* children = list->GetChildrenVector();
     if (!children) return true;
     for (QzLib::Xml::iterator it = node->ChildBegin(); it != node->ChildEnd(); ++it) {
+        // A list's "property" child carries its properties (read above by the
+        // list itself), not a sub-list.
+        if (it->TagName() == kPropertyTag) continue;
         CSongListBase* child = factory->CreateSongList();
         if (!child) continue;
         child->SetName(kTempName);

@@ -316,6 +316,24 @@ TEST_F(MainFileTest, ReadingNamesUnnamedChildrenAndTakesAnyTag) {
     delete list;
 }
 
+TEST_F(MainFileTest, PropertiesRoundTripWithoutBecomingLists) {
+    CSongListBase* top = BuildRealTree();
+    CSongListBase* g2 = nullptr;
+    ASSERT_EQ(1, mgr->GetSongList(top, kGroup2, g2));
+    g2->SetProperty("b", "2");
+    g2->SetProperty("a", "1");
+    ASSERT_EQ(1, mgr->SaveSongListMainFile(nullptr, dir.file("main.xml")));
+    CSongListBase* loaded = nullptr;
+    ASSERT_EQ(1, mgr->LoadSongListFromXmlFile(dir.file("main.xml"), loaded));
+    CSongListBase* back = nullptr;
+    ASSERT_EQ(1, mgr->GetSongList(loaded, kGroup2, back));
+    EXPECT_EQ("1", back->GetProperty("a"));
+    EXPECT_EQ("2", back->GetProperty("b"));
+    ASSERT_EQ(1u, back->GetChildrenVector()->size());
+    EXPECT_EQ("g2list", back->GetChildrenVector()->front()->GetName());
+    delete loaded;
+}
+
 TEST_F(MainFileTest, DeeplyNestedDocumentIsRefusedWithoutCrashing) {
     std::string xml;
     const int depth = 200000;
