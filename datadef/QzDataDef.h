@@ -46,5 +46,6 @@
 #include "datadef/manager/SongSort.h"
 
 // Tree persistence: main files, validity, backup
+#include "datadef/persist/MainFile.h"
 
 // Asynchronous loading and the reference work queue
