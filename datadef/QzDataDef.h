@@ -44,5 +44,6 @@
 // List manager: selection, search, sorting
 
 // Tree persistence: main files, validity, backup
+#include "datadef/persist/MainFile.h"
 
 // Asynchronous loading and the reference work queue
