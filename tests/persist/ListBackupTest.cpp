@@ -128,6 +128,16 @@ TEST_F(ListBackupTest, InvalidSetLeavesNoArchiveAndNoTempFolder) {
     EXPECT_EQ(0, CSongListMgr::BackupList(lists.file("missing.pl"), archive));
 }
 
+TEST_F(ListBackupTest, ArchiveThatCannotBeReplacedIsLeftAlone) {
+    const std::string archive = archives.file("lists.bak");
+    qztest::WriteFileBytes(archive, "kept");
+    ASSERT_TRUE(QzPlatform::SetReadOnly(archive, true));
+    EXPECT_EQ(0, CSongListMgr::BackupList(lists.file("main.pl"), archive));
+    EXPECT_EQ("kept", qztest::ReadFileBytes(archive));
+    EXPECT_TRUE(Subfolders(work.path() + "temp/").empty());
+    QzPlatform::SetReadOnly(archive, false);
+}
+
 TEST_F(ListBackupTest, RenewFailuresLeaveTargetAndArchiveUntouched) {
     const std::string archive = archives.file("lists.bak");
     ASSERT_EQ(1, CSongListMgr::BackupList(lists.file("main.pl"), archive));

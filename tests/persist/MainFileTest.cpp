@@ -274,6 +274,27 @@ TEST_F(MainFileTest, EmptyPathsAndStartListFailures) {
     mgr->SetFilter(nullptr);
 }
 
+TEST_F(MainFileTest, NoStartListWithoutRootOrTopList) {
+    // A fresh manager: the root has no top list yet.
+    const std::string notUnique = "SaveSongListToXmlFile\xb8\xf9\xbd\xda\xb5\xe3\xb2\xbb\xce\xa8\xd2\xbb\n";
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, mgr->SaveSongListMainFile(nullptr, dir.file("m.xml")));
+    EXPECT_EQ(notUnique, testing::internal::GetCapturedStdout());
+
+    // A factory that gives the manager no root.
+    struct NoRoot : BaseListCreater {
+        CSongListBase* CreateSongList() override { return nullptr; }
+    } noRoot;
+    CSongListMgr rootless(&noRoot);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(0, rootless.SaveSongListMainFile(nullptr, dir.file("m.xml")));
+    EXPECT_EQ(0, rootless.SaveSongListToXmlFile(nullptr, dir.file("e.xml")));
+    const std::string noVector =
+        "SaveSongListToXmlFile\xb4\xd3\xbd\xda\xb5\xe3\xbb\xf1\xc8\xa1\xd7\xd3\xbd\xda\xb5\xe3vector\xca\xa7\xb0\xdc\n";
+    EXPECT_EQ(noVector + noVector, testing::internal::GetCapturedStdout());
+    EXPECT_FALSE(QzPlatform::FileExists(dir.file("m.xml")));
+}
+
 TEST_F(MainFileTest, LoadFailuresAlertAndLeaveNull) {
     CSongListBase* list = reinterpret_cast<CSongListBase*>(&list);  // anything not null
     testing::internal::CaptureStdout();
@@ -284,6 +305,10 @@ TEST_F(MainFileTest, LoadFailuresAlertAndLeaveNull) {
     EXPECT_EQ(nullptr, list);
     list = reinterpret_cast<CSongListBase*>(&list);
     EXPECT_EQ(0, mgr->LoadSongListFromXmlString("<pl n=", list, dir.path()));
+    EXPECT_EQ(nullptr, list);
+    qztest::WriteFileBytes(dir.file("garbage.xml"), "not xml at all <<<");
+    list = reinterpret_cast<CSongListBase*>(&list);
+    EXPECT_EQ(0, mgr->LoadSongListFromXmlFile(dir.file("garbage.xml"), list));
     EXPECT_EQ(nullptr, list);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("LoadSongListFromXmlFile \xce\xc4\xbc\xfe\xc3\xfb\xce\xaa\xbf\xd5\n"), std::string::npos);
