@@ -48,7 +48,10 @@
 #include "datadef/persist/PlaylistHandle.h"
 
 // List manager: selection, search, sorting
+#include "datadef/manager/SearchSelect.h"
+#include "datadef/manager/SongSort.h"
 
 // Tree persistence: main files, validity, backup
+#include "datadef/persist/MainFile.h"
 
 // Asynchronous loading and the reference work queue
