@@ -6,6 +6,7 @@
 #include "datadef/list/SongListBase.h"
 #include "datadef/song/PlaySongInfo.h"
 
+#include "support/PlayListFixture.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -420,59 +421,7 @@ TEST(PlayList, SavedTreeReadsBack)
     list->SetName(kListName);
     list->SetLocalPath(folder);
     group->AttachChild(list, -1);
-
-    list->SetId("L1");
-    list->SetPicture("cover");
-    list->SetPID(12);
-    list->SetVersion(3);
-    list->SetModify(true);
-    list->SetHidden(false);
-    list->SetPlaying(1);
-    list->SetUploading(true);
-    list->SetLockCloudState(static_cast<Cloud_LockState>(1));
-    list->SetTurn(7);
-    list->SetDynamicProperty("dyn", "value");
-    list->SetProperty("prop", "kept");
-    list->SetRadioId("R9");
-    list->SetRadioName("radio");
-    list->SetUpdateTime("ut");
-    list->SetLastTime("lt");
-    list->SetType(static_cast<MUSIC_RADIO_TYPE>(2));
-    list->SetPlayTime("pt");
-    list->SetRecommend(1);
-    list->SetListenPersonNum(4000000000u);
-    list->SetLastestSong(true);
-    list->SetFmPath("fm");
-    list->SetCurrentOffset("30");
-    list->SetPlayFre(6);
-    list->SetRadioHide(true);
-    list->SetSecRadioShow(true);
-    list->SetHttpPicturePath(0, "http://np");
-    list->SetPicPath(0, "C:\\np.jpg");
-    list->SetHttpPicturePath(1, "http://pp");
-    list->SetHttpPicturePath(2, "http://scene");
-    list->SetHttpPicturePath(3, "http://blur");
-    list->SetPicPath(3, "C:\\blur.jpg");
-    tagMusicRadioParam p = list->GetMusicRadioParam();
-    p.lastPlayTime = "999999";
-    list->SetMusicRadioParam(p);
-
-    CPlaySongInfo* s1 = PlaySong("one");
-    s1->SetFavorite(1);
-    s1->SetPlaySource("src");
-    std::string ex = "why";
-    s1->InsertSongExplain(ex);
-    s1->SetLastPlaySongSign(Sign(1, 2));
-    s1->SetLastPlayMVSign(Sign(3, 0));
-    std::string err = "e";
-    s1->SetErrorString(err);
-    s1->SetFailed(1);
-    CPlaySongInfo* s2 = PlaySong("two");
-    s2->SetUploading(true);
-    list->InsertOneSong(-1, s1, 0);
-    list->InsertOneSong(-1, s2, 0);
-    list->SetPlayingItem(s1);
-    list->SetListSongCount(2);
+    qztest::FillRichPlayList(*list);
 
     // The main-file form of the group: its node, with its own file saved.
     XmlNode main("pl");
@@ -488,67 +437,7 @@ TEST(PlayList, SavedTreeReadsBack)
     auto* read = dynamic_cast<CPlayList*>((*children)[0]);
     ASSERT_NE(nullptr, read);
     EXPECT_EQ(kListName, read->GetName());
-
-    EXPECT_EQ("L1", read->GetId());
-    EXPECT_EQ("cover", read->GetPicture());
-    EXPECT_EQ(12u, read->GetPID());
-    EXPECT_EQ(3u, read->GetVersion());
-    EXPECT_TRUE(read->IsModify());
-    EXPECT_EQ(0u, read->GetListTempPid());  // a pid is saved instead
-    EXPECT_EQ("kept", read->GetProperty("prop"));
-    EXPECT_EQ("R9", read->GetRadioId());
-    EXPECT_EQ("radio", read->GetRadioName());
-    EXPECT_EQ("ut", read->GetUpdateTime());
-    EXPECT_EQ("lt", read->GetLastTime());
-    EXPECT_EQ(2u, static_cast<uint32_t>(read->GetType()));
-    EXPECT_EQ("pt", read->GetPlayTime());
-    EXPECT_EQ(1, read->GetRecommend());
-    EXPECT_EQ(4000000000u, read->GetListenPersonNum());
-    EXPECT_EQ("fm", read->GetFmPath());
-    EXPECT_EQ("30", read->GetCurrentOffset());
-    EXPECT_EQ(6, read->GetPlayFre());
-    EXPECT_TRUE(read->GetRadioHide());
-    EXPECT_TRUE(read->GetSecRadioShow());
-    EXPECT_EQ("http://np", read->GetHttpPicturePath(0));
-    EXPECT_EQ("C:\\np.jpg", read->GetPicPath(0));
-    EXPECT_EQ("http://pp", read->GetRadioPicture());
-    EXPECT_EQ("http://scene", read->GetRadioScenePic());
-    EXPECT_EQ("C:\\blur.jpg", read->GetPicPath(3));
-
-    // Not saved: the play state, upload mark, cloud lock, hidden flag, turns,
-    // dynamic properties, the latest-song mark; "lpt" is today's code.
-    EXPECT_EQ(0, read->IsPlaying());
-    EXPECT_EQ(nullptr, read->GetPlayingItem());
-    EXPECT_FALSE(read->IsUploading());
-    EXPECT_EQ(0u, static_cast<uint32_t>(read->LockCloudState()));
-    EXPECT_TRUE(read->GetHiddenVal());
-    EXPECT_EQ(0u, read->GetTurn());
-    EXPECT_EQ("", read->GetDynamicProperty("dyn"));
-    EXPECT_FALSE(read->IsLastestSong());
-    EXPECT_EQ(CPlayList::strCurrentPlayTime, read->GetMusicRadioParam().lastPlayTime);
-    EXPECT_NE("999999", read->GetMusicRadioParam().lastPlayTime);
-
-    std::vector<CSongInfoBase*>* songs = read->GetSongInfoVector();
-    ASSERT_EQ(2u, songs->size());
-    auto* r1 = dynamic_cast<CPlaySongInfo*>((*songs)[0]);
-    auto* r2 = dynamic_cast<CPlaySongInfo*>((*songs)[1]);
-    ASSERT_NE(nullptr, r1);
-    ASSERT_NE(nullptr, r2);
-    EXPECT_EQ("one", r1->GetSongName());
-    EXPECT_EQ(1, r1->IsFavorite());
-    EXPECT_EQ("src", r1->GetPlaySource());
-    std::vector<std::string> explains;
-    r1->GetSongExplains(explains);
-    EXPECT_EQ(std::vector<std::string>{"why"}, explains);
-    EXPECT_TRUE(r1->GetLastPlaySongSign() == Sign(1, 2));
-    EXPECT_TRUE(r1->GetLastPlayMVSign() == Sign(3, 0));
-    EXPECT_EQ(0, r1->IsFailed());
-    EXPECT_EQ("", r1->GetErrorString());
-    EXPECT_FALSE(r1->IsUploading());
-    EXPECT_EQ("two", r2->GetSongName());
-    EXPECT_TRUE(r2->IsUploading());
-    EXPECT_EQ(3u, read->GetVersion());  // as many songs as recorded
-
+    qztest::ExpectRichPlayListReadBack(*read);
     delete readGroup;
 }
 
