@@ -44,3 +44,5 @@
 // Tree persistence: main files, validity, backup
 
 // Asynchronous loading and the reference work queue
+#include "datadef/persist/Loading.h"
+#include "datadef/host/queue/WorkQueue.h"

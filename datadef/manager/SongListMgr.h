@@ -14,6 +14,7 @@
 #include "datadef/QzExport.h"
 #include "datadef/list/SongListBase.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ class CSongInfoBase;
 class CSongListBase;
 class CSongListMgr;
 class IListLoadingListener;
+class IWorkQueueData;
+struct work_context;
 struct handle_entry;
 struct handle_weak;
 
@@ -169,6 +172,18 @@ public:
 
     // ---- Asynchronous loading (persist) --------------------------------
     // (public members of the loader go here)
+    // Method 1 or 2 claims the song lists of the tree for the loader (they
+    // are then not loaded on demand); any other value gives them back.
+    // Always true.
+    bool SetLoadingMethod(ListLoadingMethod method);
+    ListLoadingMethod GetLoadMethod();
+    ListLoadingState GetLoadingState();
+    // True without a loading method, else once a load has completed. May be
+    // called from any thread.
+    bool IsLoadingComplete();
+    // Queues the load of the claimed lists on the host's queue; the songs
+    // then arrive on the UI thread and `listener` (may be null) is told.
+    bool StartLoading(IWorkQueueData* queueData, IListLoadingListener* listener);
 
     // ---- Old play-list import -------------------------------------------
     // (the old XML import goes here)
@@ -192,13 +207,28 @@ private:
 
     // ---- Private members of the persistence and loading code -----------
     // (main files, validity and backup, loader work functions go here)
+    // Loader (persist/Loading.cpp, LoadingWalks.cpp, OverlappedRead.cpp).
+    friend struct LoadingAccess;
+    void EnsureLoadingExit();
+    void InitLoadingState();
+    int QueueSongLists();
+    int CollectQueuedLists(CSongListBase* start, std::vector<CSongListBase*>& out);
+    int UnqueueSongLists();
+    int MarkTreeLoaded();
+    // Worker side: they touch only the job and its copy, never the manager.
+    static int AsyncLoadingWorkFunc(work_context* context, void* param);
+    static int AsyncLoadingOverlappedWorkFunc(work_context* context, void* param);
+    // UI side.
+    int OnLoadingCompleteUIWorkFunc(work_context* context, void* param);
+    int OnLoadingOverlappedCompleteUIWorkFunc(work_context* context, void* param);
 
     CSongListBase* rootList = nullptr;          // owned
     ICreateFactory* factory = nullptr;          // not owned
     int valid = 0;
-    ListLoadingMethod loadingMethod = LoadMethodNone;
+    // Written on the UI thread, read by IsLoadingComplete from any thread.
+    std::atomic<ListLoadingMethod> loadingMethod{LoadMethodNone};
     IListLoadingListener* loadingListener = nullptr;  // not owned
-    ListLoadingState loadingState = ListLoadingIdle;
+    std::atomic<ListLoadingState> loadingState{ListLoadingIdle};
     IListProcessFilter* filter = nullptr;       // not owned
     std::vector<handle_entry*> handleTable;
 
