@@ -38,10 +38,15 @@
 // Song lists: play lists and network lists
 
 // List manager: frame, list and song operations, handles
+#include "datadef/manager/SongListMgr.h"
+#include "datadef/persist/PlaylistHandle.h"
 
 // List manager: selection, search, sorting
+#include "datadef/manager/SearchSelect.h"
+#include "datadef/manager/SongSort.h"
 
 // Tree persistence: main files, validity, backup
+#include "datadef/persist/MainFile.h"
 
 // Asynchronous loading and the reference work queue
 #include "datadef/persist/Loading.h"

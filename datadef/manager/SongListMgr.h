@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,10 +166,31 @@ public:
     static void playlist_handle_onentdestroy(handle_entry* entry);
 
     // ---- Main files and list-tree XML (persist) ------------------------
-    // (public members of the main-file and tree XML code go here)
+    // Writes the main file at `path` and the CD-list main file; 1 when both
+    // were saved. A null list starts at the root's only child.
+    int SaveSongListMainFile(CSongListBase* list, std::string path);
+    // Writes the subtree (exported form) to `path`, each list's own file into
+    // the folder of `path`; 1 on success, 0 when a file could not be written.
+    int SaveSongListToXmlFile(CSongListBase* list, std::string path);
+    // Writes `list` onto the element and its children kept by `keep` (all when
+    // null) as "pl" children.
+    void SaveSongListToXML(CSongListBase* list, QzLib::Xml::iterator node, bool (*keep)(CSongListBase*));
+    // Read a list-tree document into a new, detached tree (null on failure).
+    int LoadSongListFromXmlFile(std::string path, CSongListBase*& list);
+    int LoadSongListFromXmlString(std::string xml, CSongListBase*& list, std::string folder);
+    // Tells the filter that the host has the tree loaded.
+    void OnAfterLoadTree();
 
     // ---- List validity, backup and renewal (persist) -------------------
-    // (static members of the validity and backup code go here)
+    // Whether a main file and the list files it names form a usable set.
+    static int IsListValid(const std::string& path);
+    // Packs the folder's list files into a scrambled archive, after proving
+    // on a copy that they are usable.
+    static int BackupList(const std::string& mainFile, const std::string& archive);
+    // Puts the archived list files back into `folder`, after proving that
+    // they are usable; the archive is left exactly as it was.
+    static int RenewList(const std::string& archive, const std::string& mainFileName,
+                         const std::string& folder);
 
     // ---- Asynchronous loading (persist) --------------------------------
     // (public members of the loader go here)
@@ -189,6 +211,9 @@ public:
     // (the old XML import goes here)
 
 private:
+    // Lets the tests look at the handle table and the loading fields.
+    friend struct QzMgrTestPeer;
+
     int _IsValid();
     void _AlertError(std::string message);
 
@@ -205,8 +230,19 @@ private:
     // Selection.cpp
     int _CancleAll(CSongListBase* parent);
 
+    // PlaylistHandle.cpp: the destructor's part in the handles' lifetime.
+    void _DetachHandleTable();
+
     // ---- Private members of the persistence and loading code -----------
-    // (main files, validity and backup, loader work functions go here)
+    CSongListBase* _GetStartList(CSongListBase* list);
+    void _SaveMainFileNode(CSongListBase* list, QzLib::Xml::iterator node, bool (*keep)(CSongListBase*));
+    void _SaveNode(CSongListBase* list, QzLib::Xml::iterator& node, std::string& folder);
+    void _ReadNode(CSongListBase* list, QzLib::Xml::iterator& node, std::string& folder);
+    bool _ReadNode(CSongListBase* list, QzLib::Xml::iterator& node, std::string& folder, int depth);
+    int _ReadTree(QzLib::Xml::XmlNode& doc, std::string& folder, CSongListBase*& list,
+                  const std::function<void()>& onTooDeep);
+    static int _CheckListValid(CSongListBase* list, const std::string& folder);
+    static int _ReplaceListFiles(const std::string& restored, const std::string& folder);
     // Loader (persist/Loading.cpp, LoadingWalks.cpp, OverlappedRead.cpp).
     friend struct LoadingAccess;
     void EnsureLoadingExit();

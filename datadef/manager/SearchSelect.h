@@ -1,0 +1,37 @@
+#pragma once
+
+// Marks the songs that match a search text: by plain text, by the full pinyin
+// of a field (from the start of a syllable) or by its initials. Built for one
+// search, applied to every song of a list, and dropped.
+
+#include "datadef/QzExport.h"
+
+#include <string>
+
+class CSongInfoBase;
+
+class QZDATADEF_API SearchSelectBase {
+public:
+    // The text is trimmed and its ASCII letters lowered byte by byte.
+    SearchSelectBase(std::string text);
+    SearchSelectBase(const SearchSelectBase& other);
+    SearchSelectBase& operator=(const SearchSelectBase& other);
+    ~SearchSelectBase();
+
+    // Sets the song's search-hit flag to whether it matches; nothing for null.
+    void operator()(CSongInfoBase* song);
+
+private:
+    int CheckSearchHit(CSongInfoBase* song);
+    int RealCheck(std::string text, std::string sub);
+    // One lowered field against the search text.
+    int FieldMatch(const std::string& field);
+
+    std::string searchText;
+    // The search text without its spaces, for the pinyin match.
+    std::string pinyinQuery;
+    // Pinyin and initials are made only of lowercase letters and digits: a
+    // text with anything else can match them in no field.
+    bool pinyinPossible = false;
+    bool initialsPossible = false;
+};

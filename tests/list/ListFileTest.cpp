@@ -1,0 +1,686 @@
+// The list node in XML and the list's own files: saving through a temporary
+// file, reading on first access, repair, renaming, compact files.
+
+#include "support/ListFixtures.h"
+#include "support/TempDir.h"
+
+#include "datadef/host/core/DataManager.h"
+#include "datadef/host/platform/Platform.h"
+#include "datadef/host/qzlib/Dir.h"
+#include "datadef/host/qzlib/Xml.h"
+#include "datadef/host/qzlog/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+using namespace qztest;
+using QzLib::Xml::XmlNode;
+
+namespace {
+
+constexpr const char kFileGroup1[] = "\xb2\xa5\xb7\xc5\xc1\xd0\xb1\xed-\xc1\xd0\xb1\xed\xd7\xe9" "1-";
+constexpr const char kFileGroup2[] = "\xb2\xa5\xb7\xc5\xc1\xd0\xb1\xed-\xc1\xd0\xb1\xed\xd7\xe9" "2-";
+
+struct OpenList : CSongListBase {
+    using CSongListBase::MakeFileName;
+    using CSongListBase::RealLoad;
+    using CSongListBase::RealLoadSongInfo;
+    int exceptions = 0;
+    void OnLoadSongInfoException() override { ++exceptions; }
+};
+
+std::vector<std::pair<std::string, std::string>> Attributes(const XmlNode& node) {
+    std::vector<std::pair<std::string, std::string>> out;
+    node.EnumAttribute(
+        [](void* ctx, const char* n, const char* v) {
+            static_cast<std::vector<std::pair<std::string, std::string>>*>(ctx)->emplace_back(n, v);
+            return 0;
+        },
+        &out);
+    return out;
+}
+
+std::string Read(const std::string& gbkPath) {
+    std::string bytes;
+    QzPlatform::ReadWholeFile(gbkPath, bytes);
+    return bytes;
+}
+
+void Write(const std::string& gbkPath, const std::string& bytes) {
+    ASSERT_TRUE(QzPlatform::WriteFileAtomic(gbkPath, bytes));
+}
+
+// Gives `list` the fields a "ref" "local" node in the main file gives it:
+// contents in a file of its own in `folder`, not loaded yet.
+void MarkOnDisk(CSongListBase* list, const std::string& folder, int songCount = -1) {
+    XmlNode element("pl");
+    element._SetAttr("ref", "local");
+    if (songCount != -1) element.SetAttr("songcount", songCount);
+    QzLib::Xml::iterator it(element);
+    list->LoadFromXml(it, folder);
+}
+
+// Every log line and user-action message while it lives.
+struct LogCapture {
+    std::vector<std::string> lines;  // "log|level|source|message"
+    std::vector<std::string> userActs;
+    LogCapture() {
+        QzLog::SetLogObserver([this](const std::string& log, int level, const std::string& source,
+                                     const std::string& message) {
+            lines.push_back(log + "|" + std::to_string(level) + "|" + source + "|" + message);
+        });
+        QzLog::SetUserActObserver([this](const std::string& kind, const std::string& message,
+                                         const char* extra, bool flag) {
+            userActs.push_back(kind + "|" + message + "|" + (extra ? extra : "null") + "|" +
+                               (flag ? "1" : "0"));
+        });
+    }
+    ~LogCapture() {
+        QzLog::SetLogObserver(nullptr);
+        QzLog::SetUserActObserver(nullptr);
+    }
+    bool Has(const std::string& line) const {
+        for (const std::string& l : lines)
+            if (l == line) return true;
+        return false;
+    }
+};
+
+class ListFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QzLog::SetLogFolder(logs.path());
+        QzLib::Dir::SetQzPath(118, dir.path());
+        top = MakeList(&root, kPlayListsName);
+        group1 = MakeList(top, kGroup1Name);
+        group2 = MakeList(top, kGroup2Name);
+    }
+    void TearDown() override {
+        QzLib::Dir::SetQzPath(118, "");
+        QzLog::SetLogFolder("");
+    }
+    // A list in `group` whose contents are in its file in `folder`.
+    OpenList* OnDisk(CSongListBase* group, const std::string& name, const std::string& folder,
+                     int songCount = -1) {
+        OpenList* list = new OpenList();
+        list->SetName(name);
+        group->AttachChild(list, -1);
+        MarkOnDisk(list, folder, songCount);
+        return list;
+    }
+    TempDir dir, logs;
+    CSongListBase root;
+    CSongListBase* top = nullptr;
+    CSongListBase* group1 = nullptr;
+    CSongListBase* group2 = nullptr;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The list node.
+
+TEST(ListNode, AttributesInOrderAndOnlyWhenNeeded) {
+    CSongListBase bare;
+    bare.SetLocalPath("");  // contents not in memory
+    XmlNode a("pl");
+    QzLib::Xml::iterator ia(a);
+    bare.SaveToXml(ia);
+    EXPECT_EQ(Attributes(a), (std::vector<std::pair<std::string, std::string>>{
+                                 {"songcount", "-1"}, {"readonly", "0"}}));
+
+    CSongListBase full;
+    full.SetName("n1");
+    full.SetShowName("shown");
+    full.SetSortType(3);
+    full.SetAscSort(1);
+    full.SetReadOnlyFlag(1);
+    full.InsertOneSong(-1, MakeSong("s"), 1);
+    full.SetProperty("b", "2");
+    full.SetProperty("a", "1");
+    XmlNode b("pl");
+    QzLib::Xml::iterator ib(b);
+    full.SaveToXml(ib);
+    EXPECT_EQ(Attributes(b), (std::vector<std::pair<std::string, std::string>>{{"maxsortindex", "0"},
+                                                                               {"n", "n1"},
+                                                                               {"sn", "shown"},
+                                                                               {"sortype", "3"},
+                                                                               {"ascsort", "1"},
+                                                                               {"songcount", "1"},
+                                                                               {"readonly", "1"}}));
+    XmlNode property = b.FirstChildren("property");
+    ASSERT_TRUE(property.IsValid());
+    EXPECT_EQ(Attributes(property),
+              (std::vector<std::pair<std::string, std::string>>{{"a", "1"}, {"b", "2"}}));
+
+    // Reading back.
+    CSongListBase back;
+    back.SetProperty("keep", "me");
+    std::string folder = "F\\";
+    back.LoadFromXml(ib, folder);
+    EXPECT_EQ(back.GetName(), "n1");
+    EXPECT_EQ(back.GetShowName(), "shown");
+    EXPECT_EQ(back.GetDwSortType(), 3u);
+    EXPECT_EQ(back.IsAscSort(), 1);
+    EXPECT_EQ(back.GetMaxSongsSerialNum(), 0);
+    EXPECT_EQ(back.GetListSongCount(), 1);
+    EXPECT_EQ(back.GetProperty("a"), "1");
+    EXPECT_EQ(back.GetProperty("keep"), "me");
+    EXPECT_EQ(back.IsLocalFile(), 0);
+
+    // Absent attributes; "ref" in another letter case marks nothing.
+    XmlNode c("pl");
+    c._SetAttr("ref", "Local");
+    c._SetAttr("songcount", "-1");
+    QzLib::Xml::iterator ic(c);
+    back.LoadFromXml(ic, folder);
+    EXPECT_EQ(back.GetName(), "n1");
+    EXPECT_EQ(back.GetDwSortType(), 0xFFFFFFFFu);
+    EXPECT_EQ(back.IsAscSort(), 0);
+    EXPECT_EQ(back.GetMaxSongsSerialNum(), -1);
+    EXPECT_EQ(back.GetListSongCount(), -1);
+    EXPECT_EQ(back.IsLocalFile(), 0);
+    EXPECT_EQ(back.GetProperty("a"), "1");
+
+    c._SetAttr("ref", "local");
+    back.LoadFromXml(ic, folder);
+    EXPECT_EQ(back.GetLocalPath(), folder);
+}
+
+TEST(ListNode, FileNames) {
+    OpenList list;
+    std::vector<std::string> parts{kPlayListsName, kGroup2Name, "\xce\xd2\xb5\xc4\xca\xd5\xb2\xd8"};
+    EXPECT_EQ(list.MakeFileName(parts), std::string(kFileGroup2) + "\xce\xd2\xb5\xc4\xca\xd5\xb2\xd8.pl");
+    // Separators in a name never reach the file name; the trail byte 0x5C of a
+    // double-byte character is kept.
+    std::vector<std::string> evil{"..", "a\\..\\b", "c/../d", "\x81\x5c" "x"};
+    EXPECT_EQ(list.MakeFileName(evil), "..-a_.._b-c_.._d-\x81\x5c" "x.pl");
+    std::vector<std::string> notGbk{"\xff\x81\x5c"};
+    EXPECT_EQ(list.MakeFileName(notGbk), "\xff\x81_.pl");
+    std::string cdDir;
+    QzLib::Dir::GetQzPath(118, cdDir);
+    EXPECT_EQ(CSongListBase::GetCdListDirPath(), cdDir + "CDList\\");
+    EXPECT_EQ(CSongListBase::GetCdListFilePath(), cdDir + "CDList\\" + kPlayListsName + ".pl");
+}
+
+// ---------------------------------------------------------------------------
+// Saving and reading back.
+
+TEST_F(ListFiles, SongFileRoundTrip) {
+    CSongListBase* list = MakeList(group1, "mine");
+    for (const char* n : {"one", "two", "three"}) list->InsertOneSong(-1, MakeSong(n, n), 1);
+    list->SetNoSave();
+    list->SaveToFile(dir.path());
+    EXPECT_FALSE(list->IsNoSave());
+    const std::string file = dir.path() + kFileGroup1 + "mine.pl";
+    EXPECT_TRUE(QzPlatform::FileExists(file));
+    EXPECT_FALSE(QzPlatform::FileExists(file + ".temp"));
+
+    OpenList* back = OnDisk(group2, "x", dir.path());
+    back->SetName("mine");
+    group2->DettachChild(back);
+    group1->AttachChild(back, -1);
+    back->SetBuildIndex(1);
+    std::vector<CSongInfoBase*>* songs = back->GetSongInfoVector();
+    EXPECT_EQ(Names(*back), (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(Serials(*back), Serials(*list));
+    EXPECT_EQ((*songs)[0]->GetParent(), back);
+    EXPECT_EQ(back->FindSongByHitKey("two", nullptr), (*songs)[1]);
+    std::string path;
+    back->GetFilePath(path);
+    EXPECT_EQ(path, file);
+}
+
+TEST_F(ListFiles, EmptyListWritesAnEmptySongFile) {
+    CSongListBase* list = MakeList(group1, "empty");
+    list->SaveToFile(dir.path());
+    XmlNode doc;
+    ASSERT_TRUE(doc.LoadFile(dir.path() + kFileGroup1 + "empty.pl"));
+    EXPECT_EQ(doc.TagName(), "so");
+    EXPECT_EQ(doc.ChildBegin(), doc.ChildEnd());
+}
+
+TEST_F(ListFiles, ListOfListsRoundTrip) {
+    // group1 holds a list with a file of its own and a nested group without.
+    CSongListBase* own = MakeList(group1, "own");
+    own->InsertOneSong(-1, MakeSong("kept", "k"), 1);
+    own->SetLocalPath(dir.path());
+    CSongListBase* nested = MakeList(group1, "nested");
+    CSongListBase* inner = MakeList(nested, "inner");
+    inner->SetProperty("p", "v");
+    CSongListBase* virt = MakeList(group1, "virtual");
+    virt->SetVirtual(1);
+    group1->SaveToFile(dir.path());
+    group1->DettachChild(virt);
+    delete virt;
+
+    XmlNode doc;
+    ASSERT_TRUE(doc.LoadFile(dir.path() + kPlayListsName + "-" + kGroup1Name + ".pl"));
+    EXPECT_EQ(doc.TagName(), "pl");
+    std::string ref;
+    EXPECT_EQ(doc._GetAttr("ref", ref), 0);
+    EXPECT_EQ(doc.FindChildren("pl").size(), 2u);  // the virtual child is not saved
+    EXPECT_TRUE(QzPlatform::FileExists(dir.path() + kFileGroup1 + "own.pl"));
+
+    CSongListBase root2;
+    CSongListBase* top2 = MakeList(&root2, kPlayListsName);
+    OpenList* back = new OpenList();
+    back->SetName(kGroup1Name);
+    top2->AttachChild(back, -1);
+    MarkOnDisk(back, dir.path());
+    std::vector<CSongListBase*>* children = back->GetChildrenVector();
+    ASSERT_EQ(children->size(), 2u);
+    CSongListBase* ownBack = (*children)[0];
+    CSongListBase* nestedBack = (*children)[1];
+    EXPECT_EQ(ownBack->GetName(), "own");
+    EXPECT_EQ(ownBack->GetParent(), back);
+    EXPECT_EQ(ownBack->GetLocalPath(), dir.path());
+    EXPECT_EQ(ownBack->CountSongs(), 0);  // still in its own file
+    ASSERT_EQ(ownBack->GetSongInfoVector()->size(), 1u);
+    EXPECT_EQ(ownBack->Access(0)->GetSongName(), "kept");
+    ASSERT_EQ(nestedBack->GetChildrenVector()->size(), 1u);
+    CSongListBase* innerBack = (*nestedBack->GetChildrenVector())[0];
+    EXPECT_EQ(innerBack->GetName(), "inner");
+    EXPECT_EQ(innerBack->GetProperty("p"), "v");
+    EXPECT_TRUE(innerBack->GetChildrenVector()->empty());  // "property" is no list
+}
+
+TEST_F(ListFiles, ReadersRefuseTheOtherKindOfFile) {
+    OpenList* list = OnDisk(group1, "kinds", dir.path());
+    const std::string file = dir.path() + kFileGroup1 + "kinds.pl";
+    Write(file, "<?xml version=\"1.0\" encoding=\"GBK\"?><pl n=\"kinds\"><pl n=\"c\"/></pl>");
+    EXPECT_EQ(list->RealLoadSongInfo(), 0);
+    EXPECT_EQ(list->CountSongs(), 0);
+    Write(file, "<so><so name=\"a\"/><so/><so name=\"c\"/></so>");
+    EXPECT_EQ(list->RealLoad(), 0);
+    EXPECT_TRUE(list->GetChildrenVector()->empty());
+    EXPECT_EQ(list->RealLoadSongInfo(), 1);
+    EXPECT_EQ(Names(*list), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(Serials(*list), (std::vector<int>{1, 0}));
+    EXPECT_EQ(list->GetMaxSongsSerialNum(), 1);
+}
+
+TEST_F(ListFiles, FewerSongsThanRecordedTellTheKind) {
+    Write(dir.path() + kFileGroup1 + "short.pl", "<so><so name=\"a\"/><so name=\"b\"/><so name=\"c\"/></so>");
+    OpenList* promised = OnDisk(group1, "short", dir.path(), 5);
+    promised->GetSongInfoVector();
+    EXPECT_EQ(promised->exceptions, 1);
+    group1->DettachChild(promised);
+    delete promised;
+    OpenList* unknown = OnDisk(group1, "short", dir.path(), -1);
+    unknown->GetSongInfoVector();
+    EXPECT_EQ(unknown->exceptions, 0);
+    EXPECT_EQ(unknown->CountSongs(), 3);
+    // Loaded once: a failed or repeated access does not read again.
+    EXPECT_EQ(unknown->GetSongInfoVector()->size(), 3u);
+}
+
+TEST_F(ListFiles, LoadingFromTextAndOnTheLoadersBehalf) {
+    OpenList list;
+    EXPECT_EQ(list.RealLoadSongInfoFromString(nullptr), 0);
+    EXPECT_EQ(list.RealLoadSongInfoFromString("<so><so"), 0);
+    list.SetBuildIndex(1);
+    EXPECT_EQ(list.RealLoadSongInfoFromString("<so><so name=\"a\" rid=\"r\"/></so>"), 1);
+    EXPECT_EQ(list.CountSongs(), 1);
+
+    Write(dir.path() + kFileGroup1 + "async.pl", "<so><so name=\"a\"/><so name=\"b\"/></so>");
+    OpenList* async = OnDisk(group1, "async", dir.path());
+    EXPECT_EQ(async->AsyncRealLoadSongInfo(), 2u);
+    EXPECT_EQ(top->AsyncRealLoadSongInfo(), 0u);  // not a song list
+}
+
+// ---------------------------------------------------------------------------
+// Failed saves.
+
+namespace {
+
+// Fails the chosen call on paths that end with a given text.
+class FailingEnv : public QzPlatform::EnvWrapper {
+public:
+    enum What { RenameTo, OpenForRead, WriteAny };
+    FailingEnv(What what, std::string suffix, int err)
+        : EnvWrapper(QzPlatform::DefaultEnv()), what_(what), suffix_(std::move(suffix)), err_(err) {}
+    int Rename(const char* from, const char* to) override {
+        if (what_ == RenameTo && EndsWith(to)) return Fail();
+        return EnvWrapper::Rename(from, to);
+    }
+    int Open(const char* path, int flags, mode_t mode) override {
+        if (what_ == OpenForRead && (flags & O_ACCMODE) == O_RDONLY && EndsWith(path)) return Fail();
+        return EnvWrapper::Open(path, flags, mode);
+    }
+    ssize_t Write(int fd, const void* buf, size_t n) override {
+        if (what_ == WriteAny) return Fail();
+        return EnvWrapper::Write(fd, buf, n);
+    }
+
+private:
+    bool EndsWith(const char* path) const {
+        size_t len = std::strlen(path);
+        return len >= suffix_.size() && suffix_ == path + len - suffix_.size();
+    }
+    int Fail() const {
+        errno = err_;
+        return -1;
+    }
+    What what_;
+    std::string suffix_;
+    int err_;
+};
+
+struct EnvScope {
+    explicit EnvScope(QzPlatform::Env* env) { QzPlatform::SetEnv(env); }
+    ~EnvScope() { QzPlatform::SetEnv(nullptr); }
+};
+
+}  // namespace
+
+TEST_F(ListFiles, FailedSaveLeavesTheOldFileAndIsReported) {
+    struct Case {
+        FailingEnv::What what;
+        const char* suffix;
+        const char* message;
+    };
+    const Case cases[] = {
+        {FailingEnv::RenameTo, "save.pl", "bSaveTmpSuc = 1, bLoadTmpSuc = 1, bTmpValid = 1, bMoveTmpSuc = 0, dwErrCode = 28"},
+        {FailingEnv::OpenForRead, "save.pl.temp", "bSaveTmpSuc = 1, bLoadTmpSuc = 0, bTmpValid = 0, bMoveTmpSuc = 0, dwErrCode = 0"},
+        {FailingEnv::WriteAny, "", "bSaveTmpSuc = 0, bLoadTmpSuc = 0, bTmpValid = 0, bMoveTmpSuc = 0, dwErrCode = 0"},
+    };
+    CSongListBase* list = MakeList(group1, "save");
+    list->InsertOneSong(-1, MakeSong("old"), 1);
+    list->SaveToFile(dir.path());
+    const std::string file = dir.path() + kFileGroup1 + "save.pl";
+    const std::string before = Read(file);
+    ASSERT_FALSE(before.empty());
+    list->InsertOneSong(-1, MakeSong("new"), 1);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        QzPlatform::DeleteFile(file + ".temp");
+        LogCapture capture;
+        FailingEnv env(c.what, c.suffix, ENOSPC);
+        list->SetNoSave();
+        {
+            EnvScope scope(&env);
+            list->SaveToFile(dir.path());
+        }
+        EXPECT_EQ(Read(file), before);
+        EXPECT_TRUE(capture.Has(std::string("BaseDataDef|0|CSongListBase::SaveToFile|") + c.message));
+        ASSERT_EQ(capture.userActs.size(), 1u);
+        EXPECT_EQ(capture.userActs[0], std::string("SAVEXMLRES|") + c.message + "|null|0");
+        EXPECT_FALSE(list->IsNoSave());
+        EXPECT_EQ(list->GetLocalPath(), "");
+    }
+    // With the platform working again the save goes through.
+    list->SaveToFile(dir.path());
+    EXPECT_NE(Read(file), before);
+}
+
+TEST_F(ListFiles, QzlFilesReplaceAtomically) {
+    CSongListBase* list = MakeList(group1, "qzl");
+    list->InsertOneSong(-1, MakeSong("a"), 1);
+    list->InsertOneSong(-1, MakeSong("b"), 1);
+    const std::string path = dir.path() + "export.qzl";
+    list->SaveToQzlFile(path);
+
+    CSongListBase other;
+    other.InsertOneSong(-1, MakeSong("first"), 1);
+    EXPECT_TRUE(other.OpenQzlFile(path));
+    EXPECT_EQ(Names(other), (std::vector<std::string>{"first", "a", "b"}));
+    EXPECT_FALSE(other.OpenQzlFile(dir.path() + "missing.qzl"));
+
+    // A failed replace keeps the old file.
+    const std::string before = Read(path);
+    list->InsertOneSong(-1, MakeSong("c"), 1);
+    FailingEnv env(FailingEnv::RenameTo, "export.qzl", EIO);
+    {
+        EnvScope scope(&env);
+        list->SaveToQzlFile(path);
+    }
+    EXPECT_EQ(Read(path), before);
+
+    // A list with children writes a bare "pl", which is not opened.
+    group1->SaveToQzlFile(path);
+    EXPECT_FALSE(other.OpenQzlFile(path));
+}
+
+// ---------------------------------------------------------------------------
+// Names, files and places.
+
+TEST_F(ListFiles, RenamingAGroupRenamesEveryFileBelowIt) {
+    CSongListBase* a = MakeList(group2, "a");
+    CSongListBase* sub = MakeList(group2, "sub");
+    CSongListBase* b = MakeList(sub, "b");
+    for (CSongListBase* l : {a, b}) {
+        l->InsertOneSong(-1, MakeSong("s"), 1);
+        l->SetLocalPath(dir.path());
+        l->SaveToFile(dir.path());
+    }
+    const std::string aBefore = Read(dir.path() + kFileGroup2 + "a.pl");
+    ASSERT_FALSE(aBefore.empty());
+    ASSERT_TRUE(QzPlatform::FileExists(dir.path() + kFileGroup2 + "sub-b.pl"));
+
+    group2->SetName("G");
+    const std::string prefix = dir.path() + kPlayListsName + "-G-";
+    EXPECT_EQ(Read(prefix + "a.pl"), aBefore);
+    EXPECT_TRUE(QzPlatform::FileExists(prefix + "sub-b.pl"));
+    EXPECT_FALSE(QzPlatform::FileExists(dir.path() + kFileGroup2 + "a.pl"));
+    EXPECT_FALSE(QzPlatform::FileExists(dir.path() + kFileGroup2 + "sub-b.pl"));
+
+    // A name with separators stays a file name inside the folder.
+    a->SetName("..\\..\\x");
+    EXPECT_TRUE(QzPlatform::FileExists(prefix + ".._.._x.pl"));
+    std::string path;
+    a->GetFilePath(path);
+    EXPECT_EQ(path, prefix + ".._.._x.pl");
+    a->SaveToFile(dir.path());
+    EXPECT_TRUE(QzPlatform::FileExists(path));
+
+    // Deleting, with and without the trailing separator.
+    std::string folderNoSep = dir.path().substr(0, dir.path().size() - 1);
+    a->DeleteListFile(folderNoSep);
+    EXPECT_FALSE(QzPlatform::FileExists(path));
+    b->DeleteListFile("");
+    EXPECT_TRUE(QzPlatform::FileExists(prefix + "sub-b.pl"));
+}
+
+TEST_F(ListFiles, SetLocalPathKeepsWhatIsInMemory) {
+    TempDir other;
+    // A loaded list with changes its file does not hold yet.
+    CSongListBase* loaded = MakeList(group1, "mem");
+    loaded->InsertOneSong(-1, MakeSong("unsaved"), 1);
+    Write(dir.path() + kFileGroup1 + "mem.pl", "<so><so name=\"on disk\"/></so>");
+    loaded->SetLocalPath(dir.path());
+    loaded->SetLocalPath(other.path());
+    EXPECT_EQ(Names(*loaded), (std::vector<std::string>{"unsaved"}));
+
+    // An unloaded list brings its songs in from the old place first.
+    Write(dir.path() + kFileGroup1 + "disk.pl", "<so><so name=\"x\"/><so name=\"y\"/></so>");
+    OpenList* onDisk = OnDisk(group1, "disk", dir.path());
+    onDisk->SetLocalPath(other.path());
+    EXPECT_EQ(Names(*onDisk), (std::vector<std::string>{"x", "y"}));
+    EXPECT_EQ(onDisk->GetLocalPath(), other.path());
+
+    // Reading over songs already in memory keeps the songs a caller holds alive.
+    CSongInfoBase* held = onDisk->Access(0);
+    EXPECT_EQ(onDisk->RealLoadSongInfoFromString("<so><so name=\"z\"/></so>"), 1);
+    EXPECT_EQ(held->GetSongName(), "x");
+    EXPECT_EQ(Names(*onDisk), (std::vector<std::string>{"z"}));
+}
+
+// ---------------------------------------------------------------------------
+// Repair of damaged song files in the play-list folder.
+
+namespace {
+
+class FakePlayList : public IPlayListData {
+public:
+    int skip = 0;
+    int SkipListRepair() override { return skip; }
+};
+
+class FakeBackup : public IBackupData {
+public:
+    std::vector<uint32_t> backups;
+    // Backups that answer: they write a song file holding one song named
+    // after the list.
+    std::vector<uint32_t> good;
+    int errOnFailure = 0;
+    std::vector<std::string> calls;  // "backup|list name"
+    void EnumBackups(std::vector<uint32_t>* out) override { *out = backups; }
+    int RestoreListFromBackup(uint32_t backup, const std::string& listName, const std::string& path,
+                              int* errCode) override {
+        calls.push_back(std::to_string(backup) + "|" + listName);
+        for (uint32_t g : good)
+            if (g == backup) {
+                XmlNode doc("so");
+                doc.AppendChild("so")._SetAttr("name", "restored " + listName);
+                return doc.SaveFile(path);
+            }
+        if (errOnFailure) *errCode = errOnFailure;
+        return 0;
+    }
+};
+
+constexpr const char kDamaged[] = "<so><so name=\"a\"";
+
+}  // namespace
+
+class ListRepair : public ListFiles {
+protected:
+    void SetUp() override {
+        ListFiles::SetUp();
+        AfxGetDataManager()->SetData("modplaylist_1", &playList);
+        AfxGetDataManager()->SetData("modplaylsit_5", &backup);
+    }
+    void TearDown() override {
+        AfxGetDataManager()->SetData("modplaylist_1", nullptr);
+        AfxGetDataManager()->SetData("modplaylsit_5", nullptr);
+        ListFiles::TearDown();
+    }
+    // A list of `group` named `name` whose file holds damaged text; loads it.
+    OpenList* LoadDamaged(CSongListBase* group, const std::string& name, const std::string& file) {
+        Write(file, kDamaged);
+        OpenList* list = OnDisk(group, name, dir.path());
+        list->GetSongInfoVector();
+        return list;
+    }
+    FakePlayList playList;
+    FakeBackup backup;
+    LogCapture capture;
+};
+
+TEST_F(ListRepair, DefaultListOfGroupOneIsRestored) {
+    backup.backups = {7, 8, 9};
+    backup.good = {8, 9};
+    const std::string file = dir.path() + kFileGroup1 + kDefaultListName + ".pl";
+    OpenList* list = LoadDamaged(group1, kDefaultListName, file);
+    EXPECT_EQ(backup.calls, (std::vector<std::string>{"7|" + std::string(kDefaultListName),
+                                                      "8|" + std::string(kDefaultListName)}));
+    EXPECT_EQ(Names(*list), (std::vector<std::string>{"restored " + std::string(kDefaultListName)}));
+    // The damaged file is kept aside, not destroyed.
+    EXPECT_EQ(Read(file + ".damaged"), kDamaged);
+    const std::string source = "BaseDataDef.txt|0|CSongListBase::RealLoadSongInfo|";
+    EXPECT_TRUE(capture.Has(source + "load failed[" + file + "]"));
+    EXPECT_TRUE(capture.Has(source + "nRepairMethod=2, nRepairErrCode=3"));
+    EXPECT_TRUE(capture.Has(source + "reload res = 1"));
+}
+
+TEST_F(ListRepair, GroupTwoListIsRestoredUnderItsName) {
+    backup.backups = {1};
+    backup.good = {1};
+    const std::string file = dir.path() + kFileGroup2 + "ABC.pl";
+    OpenList* list = LoadDamaged(group2, "ABC", file);
+    EXPECT_EQ(backup.calls, (std::vector<std::string>{"1|ABC"}));
+    EXPECT_EQ(Names(*list), (std::vector<std::string>{"restored ABC"}));
+}
+
+TEST_F(ListRepair, ErrorCodesAndEmptyFiles) {
+    struct Case {
+        const char* what;
+        bool group2;
+        std::string name;
+        std::vector<uint32_t> backups;
+        int errOnFailure;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"other list of group 1", false, "other", {1}, 0, "nRepairMethod=3, nRepairErrCode=13"},
+        {"default list, no backups", false, kDefaultListName, {}, 0, "nRepairMethod=3, nRepairErrCode=1"},
+        {"group 2, no backup answers", true, "ABC", {1, 2}, 0, "nRepairMethod=3, nRepairErrCode=3"},
+        {"group 2, backups set a code", true, "ABC", {1, 2}, 42, "nRepairMethod=3, nRepairErrCode=42"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        capture.lines.clear();
+        backup.backups = c.backups;
+        backup.errOnFailure = c.errOnFailure;
+        CSongListBase* group = c.group2 ? group2 : group1;
+        const std::string file = dir.path() + (c.group2 ? kFileGroup2 : kFileGroup1) + c.name + ".pl";
+        OpenList* list = LoadDamaged(group, c.name, file);
+        EXPECT_TRUE(capture.Has(std::string("BaseDataDef.txt|0|CSongListBase::RealLoadSongInfo|") + c.line));
+        EXPECT_EQ(list->CountSongs(), 0);
+        // Rewritten as an empty song file, the damaged one kept aside.
+        XmlNode doc;
+        ASSERT_TRUE(doc.LoadFile(file));
+        EXPECT_EQ(doc.TagName(), "so");
+        EXPECT_EQ(doc.ChildBegin(), doc.ChildEnd());
+        EXPECT_TRUE(QzPlatform::FileExists(file + ".damaged"));
+        group->DettachChild(list);
+        delete list;
+    }
+    // A second damaged copy does not overwrite the first.
+    const std::string file = dir.path() + kFileGroup2 + "ABC.pl";
+    EXPECT_TRUE(QzPlatform::FileExists(file + ".damaged.1"));
+}
+
+TEST_F(ListRepair, ReadOnlyDamagedFileIsReplaced) {
+    const std::string file = dir.path() + kFileGroup1 + "ro.pl";
+    Write(file, kDamaged);
+    ASSERT_TRUE(QzPlatform::SetReadOnly(file, true));
+    OpenList* list = OnDisk(group1, "ro", dir.path());
+    list->GetSongInfoVector();
+    XmlNode doc;
+    ASSERT_TRUE(doc.LoadFile(file));
+    EXPECT_EQ(doc.TagName(), "so");
+    EXPECT_EQ(Read(file + ".damaged"), kDamaged);
+}
+
+TEST_F(ListRepair, WhatIsNotRepaired) {
+    // A list outside the two list groups: set aside, not rewritten.
+    CSongListBase* hist = MakeList(top, "grouphist");
+    const std::string histFile = dir.path() + kPlayListsName + "-grouphist-h.pl";
+    LoadDamaged(hist, "h", histFile);
+    EXPECT_FALSE(QzPlatform::FileExists(histFile));
+    EXPECT_EQ(Read(histFile + ".damaged"), kDamaged);
+    EXPECT_TRUE(backup.calls.empty());
+
+    // The play-list module says to skip: the file stays as it is.
+    playList.skip = 1;
+    const std::string skipFile = dir.path() + kFileGroup1 + "skip.pl";
+    LoadDamaged(group1, "skip", skipFile);
+    EXPECT_EQ(Read(skipFile), kDamaged);
+    EXPECT_FALSE(QzPlatform::FileExists(skipFile + ".damaged"));
+    playList.skip = 0;
+
+    // No play-list module.
+    AfxGetDataManager()->SetData("modplaylist_1", nullptr);
+    const std::string noModFile = dir.path() + kFileGroup1 + "nomod.pl";
+    LoadDamaged(group1, "nomod", noModFile);
+    EXPECT_EQ(Read(noModFile), kDamaged);
+
+    // Outside the play-list folder.
+    AfxGetDataManager()->SetData("modplaylist_1", &playList);
+    TempDir elsewhere;
+    const std::string outFile = elsewhere.path() + kFileGroup1 + "out.pl";
+    Write(outFile, kDamaged);
+    OpenList* out = OnDisk(group1, "out", elsewhere.path());
+    out->GetSongInfoVector();
+    EXPECT_EQ(Read(outFile), kDamaged);
+    EXPECT_TRUE(capture.Has("BaseDataDef.txt|0|CSongListBase::RealLoadSongInfo|load failed[" +
+                            outFile + "]"));
+}
