@@ -31,11 +31,17 @@
 #include "datadef/song/SongInfoBase.h"
 
 // Song records: song kinds and the legacy record
+#include "datadef/song/CopySongDataInfo.h"
+#include "datadef/song/NetSongInfo.h"
+#include "datadef/song/PlaySongInfo.h"
+#include "datadef/song/SongInfoLegacy.h"
 
 // Song lists: the list node, its index and files
 #include "datadef/list/SongListBase.h"
 
 // Song lists: play lists and network lists
+#include "datadef/list/NetSongList.h"
+#include "datadef/list/PlayList.h"
 
 // List manager: frame, list and song operations, handles
 #include "datadef/manager/SongListMgr.h"

@@ -49,7 +49,7 @@ int SearchSelectBase::CheckSearchHit(CSongInfoBase* song) {
     return FieldMatch(QzPlatform::AsciiLower(song->GetAlbum()));
 }
 
-int SearchSelectBase::RealCheck(std::string text, std::string sub) {
+int SearchSelectBase::RealCheck(const std::string& text, const std::string& sub) {
     return QzPlatform::MbsStr(text.c_str(), sub.c_str()) != nullptr ? 1 : 0;
 }
 

@@ -23,7 +23,8 @@ public:
 
 private:
     int CheckSearchHit(CSongInfoBase* song);
-    int RealCheck(std::string text, std::string sub);
+    // 1 when `sub` occurs in `text`, never from inside a double-byte character.
+    int RealCheck(const std::string& text, const std::string& sub);
     // One lowered field against the search text.
     int FieldMatch(const std::string& field);
 

@@ -28,6 +28,8 @@ class IWorkQueueData;
 struct work_context;
 struct handle_entry;
 struct handle_weak;
+struct SONG_INFO;
+namespace QzLib { namespace Xml { class iterator; } }
 
 // Factory for the list and song objects of a tree; the host implements it.
 class QZDATADEF_API ICreateFactory {
@@ -207,8 +209,10 @@ public:
     // then arrive on the UI thread and `listener` (may be null) is told.
     bool StartLoading(IWorkQueueData* queueData, IListLoadingListener* listener);
 
-    // ---- Old play-list import -------------------------------------------
-    // (the old XML import goes here)
+    // ---- Old play-list import (OldImport.cpp) --------------------------
+    // Appends one new song per element of an old "Playlist" file; the caller
+    // owns them. 1 when the file was read, else 0 (alerted, nothing appended).
+    int LoadSongsFromOldXmlFile(std::string path, std::vector<CSongInfoBase*>& songs);
 
 private:
     // Lets the tests look at the handle table and the loading fields.
@@ -229,6 +233,10 @@ private:
 
     // Selection.cpp
     int _CancleAll(CSongListBase* parent);
+
+    // OldImport.cpp
+    void _ReadOneSongInfo(QzLib::Xml::iterator element, SONG_INFO& info);
+    std::string _OldGetAttr(QzLib::Xml::iterator element, std::string name);
 
     // PlaylistHandle.cpp: the destructor's part in the handles' lifetime.
     void _DetachHandleTable();
