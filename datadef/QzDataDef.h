@@ -31,18 +31,29 @@
 #include "datadef/song/SongInfoBase.h"
 
 // Song records: song kinds and the legacy record
+#include "datadef/song/CopySongDataInfo.h"
+#include "datadef/song/NetSongInfo.h"
+#include "datadef/song/PlaySongInfo.h"
+#include "datadef/song/SongInfoLegacy.h"
 
 // Song lists: the list node, its index and files
 #include "datadef/list/SongListBase.h"
 
 // Song lists: play lists and network lists
+#include "datadef/list/NetSongList.h"
+#include "datadef/list/PlayList.h"
 
 // List manager: frame, list and song operations, handles
 #include "datadef/manager/SongListMgr.h"
 #include "datadef/persist/PlaylistHandle.h"
 
 // List manager: selection, search, sorting
+#include "datadef/manager/SearchSelect.h"
+#include "datadef/manager/SongSort.h"
 
 // Tree persistence: main files, validity, backup
+#include "datadef/persist/MainFile.h"
 
 // Asynchronous loading and the reference work queue
+#include "datadef/persist/Loading.h"
+#include "datadef/host/queue/WorkQueue.h"

@@ -14,7 +14,9 @@
 #include "datadef/QzExport.h"
 #include "datadef/list/SongListBase.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,12 @@ class CSongInfoBase;
 class CSongListBase;
 class CSongListMgr;
 class IListLoadingListener;
+class IWorkQueueData;
+struct work_context;
 struct handle_entry;
 struct handle_weak;
+struct SONG_INFO;
+namespace QzLib { namespace Xml { class iterator; } }
 
 // Factory for the list and song objects of a tree; the host implements it.
 class QZDATADEF_API ICreateFactory {
@@ -162,16 +168,51 @@ public:
     static void playlist_handle_onentdestroy(handle_entry* entry);
 
     // ---- Main files and list-tree XML (persist) ------------------------
-    // (public members of the main-file and tree XML code go here)
+    // Writes the main file at `path` and the CD-list main file; 1 when both
+    // were saved. A null list starts at the root's only child.
+    int SaveSongListMainFile(CSongListBase* list, std::string path);
+    // Writes the subtree (exported form) to `path`, each list's own file into
+    // the folder of `path`; 1 on success, 0 when a file could not be written.
+    int SaveSongListToXmlFile(CSongListBase* list, std::string path);
+    // Writes `list` onto the element and its children kept by `keep` (all when
+    // null) as "pl" children.
+    void SaveSongListToXML(CSongListBase* list, QzLib::Xml::iterator node, bool (*keep)(CSongListBase*));
+    // Read a list-tree document into a new, detached tree (null on failure).
+    int LoadSongListFromXmlFile(std::string path, CSongListBase*& list);
+    int LoadSongListFromXmlString(std::string xml, CSongListBase*& list, std::string folder);
+    // Tells the filter that the host has the tree loaded.
+    void OnAfterLoadTree();
 
     // ---- List validity, backup and renewal (persist) -------------------
-    // (static members of the validity and backup code go here)
+    // Whether a main file and the list files it names form a usable set.
+    static int IsListValid(const std::string& path);
+    // Packs the folder's list files into a scrambled archive, after proving
+    // on a copy that they are usable.
+    static int BackupList(const std::string& mainFile, const std::string& archive);
+    // Puts the archived list files back into `folder`, after proving that
+    // they are usable; the archive is left exactly as it was.
+    static int RenewList(const std::string& archive, const std::string& mainFileName,
+                         const std::string& folder);
 
     // ---- Asynchronous loading (persist) --------------------------------
     // (public members of the loader go here)
+    // Method 1 or 2 claims the song lists of the tree for the loader (they
+    // are then not loaded on demand); any other value gives them back.
+    // Always true.
+    bool SetLoadingMethod(ListLoadingMethod method);
+    ListLoadingMethod GetLoadMethod();
+    ListLoadingState GetLoadingState();
+    // True without a loading method, else once a load has completed. May be
+    // called from any thread.
+    bool IsLoadingComplete();
+    // Queues the load of the claimed lists on the host's queue; the songs
+    // then arrive on the UI thread and `listener` (may be null) is told.
+    bool StartLoading(IWorkQueueData* queueData, IListLoadingListener* listener);
 
-    // ---- Old play-list import -------------------------------------------
-    // (the old XML import goes here)
+    // ---- Old play-list import (OldImport.cpp) --------------------------
+    // Appends one new song per element of an old "Playlist" file; the caller
+    // owns them. 1 when the file was read, else 0 (alerted, nothing appended).
+    int LoadSongsFromOldXmlFile(std::string path, std::vector<CSongInfoBase*>& songs);
 
 private:
     // Lets the tests look at the handle table and the loading fields.
@@ -193,18 +234,45 @@ private:
     // Selection.cpp
     int _CancleAll(CSongListBase* parent);
 
+    // OldImport.cpp
+    void _ReadOneSongInfo(QzLib::Xml::iterator element, SONG_INFO& info);
+    std::string _OldGetAttr(QzLib::Xml::iterator element, std::string name);
+
     // PlaylistHandle.cpp: the destructor's part in the handles' lifetime.
     void _DetachHandleTable();
 
     // ---- Private members of the persistence and loading code -----------
-    // (main files, validity and backup, loader work functions go here)
+    CSongListBase* _GetStartList(CSongListBase* list);
+    void _SaveMainFileNode(CSongListBase* list, QzLib::Xml::iterator node, bool (*keep)(CSongListBase*));
+    void _SaveNode(CSongListBase* list, QzLib::Xml::iterator& node, std::string& folder);
+    void _ReadNode(CSongListBase* list, QzLib::Xml::iterator& node, std::string& folder);
+    bool _ReadNode(CSongListBase* list, QzLib::Xml::iterator& node, std::string& folder, int depth);
+    int _ReadTree(QzLib::Xml::XmlNode& doc, std::string& folder, CSongListBase*& list,
+                  const std::function<void()>& onTooDeep);
+    static int _CheckListValid(CSongListBase* list, const std::string& folder);
+    static int _ReplaceListFiles(const std::string& restored, const std::string& folder);
+    // Loader (persist/Loading.cpp, LoadingWalks.cpp, OverlappedRead.cpp).
+    friend struct LoadingAccess;
+    void EnsureLoadingExit();
+    void InitLoadingState();
+    int QueueSongLists();
+    int CollectQueuedLists(CSongListBase* start, std::vector<CSongListBase*>& out);
+    int UnqueueSongLists();
+    int MarkTreeLoaded();
+    // Worker side: they touch only the job and its copy, never the manager.
+    static int AsyncLoadingWorkFunc(work_context* context, void* param);
+    static int AsyncLoadingOverlappedWorkFunc(work_context* context, void* param);
+    // UI side.
+    int OnLoadingCompleteUIWorkFunc(work_context* context, void* param);
+    int OnLoadingOverlappedCompleteUIWorkFunc(work_context* context, void* param);
 
     CSongListBase* rootList = nullptr;          // owned
     ICreateFactory* factory = nullptr;          // not owned
     int valid = 0;
-    ListLoadingMethod loadingMethod = LoadMethodNone;
+    // Written on the UI thread, read by IsLoadingComplete from any thread.
+    std::atomic<ListLoadingMethod> loadingMethod{LoadMethodNone};
     IListLoadingListener* loadingListener = nullptr;  // not owned
-    ListLoadingState loadingState = ListLoadingIdle;
+    std::atomic<ListLoadingState> loadingState{ListLoadingIdle};
     IListProcessFilter* filter = nullptr;       // not owned
     std::vector<handle_entry*> handleTable;
 

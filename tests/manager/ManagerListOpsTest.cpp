@@ -14,6 +14,10 @@ using namespace qztest;
 static_assert(!std::is_copy_constructible<CSongListMgr>::value, "a copy would destroy the tree twice");
 static_assert(!std::is_copy_assignable<CSongListMgr>::value, "a copy would destroy the tree twice");
 
+struct QzMgrTestPeer {
+    static ListLoadingState LoadingState(CSongListMgr& m) { return m.loadingState; }
+};
+
 namespace {
 
 std::vector<std::string> ChildNames(CSongListBase* list) {
@@ -25,8 +29,11 @@ std::vector<std::string> ChildNames(CSongListBase* list) {
 struct RecordingFilter : IListProcessFilter {
     std::vector<std::string> calls;
     std::vector<size_t> topCounts;  // children of the root at each call
+    std::vector<ListLoadingState> states;  // the manager's loading state then
+    CSongListMgr* mgr = nullptr;
     void OnBeforeClear(CSongListBase* root) override {
         calls.push_back("clear");
+        states.push_back(QzMgrTestPeer::LoadingState(*mgr));
         topCounts.push_back(root ? root->GetChildrenVector()->size() : 0);
     }
     void OnAfterLoad(CSongListBase*) override { calls.push_back("load"); }
@@ -176,6 +183,7 @@ TEST(ManagerLifecycle, FilterSeesTheTreeBeforeClearAndDestruction) {
     {
         CSongListMgr mgr(&factory);
         BuildStdTree(mgr);
+        filter.mgr = &mgr;
         mgr.SetFilter(&filter);
         EXPECT_EQ(1, mgr.ClearAll());
         ASSERT_EQ(1u, filter.calls.size());
@@ -184,6 +192,8 @@ TEST(ManagerLifecycle, FilterSeesTheTreeBeforeClearAndDestruction) {
     }
     EXPECT_EQ((std::vector<std::string>{"clear", "clear"}), filter.calls);
     EXPECT_EQ(1u, filter.topCounts[1]);
+    // Loading is told to stop before the filter sees the tree go.
+    EXPECT_EQ((std::vector<ListLoadingState>{ListLoadingIdle, ListLoadingExit}), filter.states);
     EXPECT_TRUE(CountedList::WaitAliveAtMost(0));
 
     filter.calls.clear();

@@ -1,0 +1,183 @@
+// Turns the benchmark's JSON output into the table of ratios: each figure of
+// the library divided by its anchor from the same run, so that the load of a
+// shared machine cancels out. With --plot DIR it also writes, per benchmark
+// family of the plot, a data file of n against time in milliseconds.
+//
+//   qz_bench_table results.json [--plot DIR]
+
+#include <json/json.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Run {
+    double realNs = 0;  // median when repeated, else the single run
+    std::map<std::string, double> counters;
+};
+
+double ToNs(double t, const std::string& unit) {
+    if (unit == "ms") return t * 1e6;
+    if (unit == "us") return t * 1e3;
+    if (unit == "s") return t * 1e9;
+    return t;
+}
+
+std::map<std::string, Run> ReadRuns(const Json::Value& root) {
+    std::map<std::string, Run> runs;
+    std::map<std::string, bool> fromMedian;
+    static const char* const kNotCounters[] = {
+        "name", "family_index", "per_family_instance_index", "run_name", "run_type",
+        "repetitions", "repetition_index", "threads", "iterations", "real_time", "cpu_time",
+        "time_unit", "aggregate_name", "aggregate_unit", "bytes_per_second", "label",
+        "error_occurred", "error_message", "items_per_second"};
+    for (const Json::Value& b : root["benchmarks"]) {
+        std::string name = b.get("run_name", b["name"]).asString();
+        // A benchmark with a fixed iteration count carries it in its name.
+        const size_t fixed = name.find("/iterations:");
+        if (fixed != std::string::npos) name.erase(fixed);
+        const bool aggregate = b["run_type"].asString() == "aggregate";
+        if (aggregate && b["aggregate_name"].asString() != "median") continue;
+        if (!aggregate && fromMedian[name]) continue;
+        if (b.isMember("error_occurred") && b["error_occurred"].asBool()) continue;
+        Run r;
+        r.realNs = ToNs(b["real_time"].asDouble(), b["time_unit"].asString());
+        for (const std::string& key : b.getMemberNames()) {
+            bool skip = false;
+            for (const char* k : kNotCounters) skip = skip || key == k;
+            if (!skip && b[key].isNumeric()) r.counters[key] = b[key].asDouble();
+        }
+        runs[name] = r;
+        if (aggregate) fromMedian[name] = true;
+    }
+    return runs;
+}
+
+std::string Time(double ns) {
+    char buf[32];
+    if (ns >= 1e9) std::snprintf(buf, sizeof buf, "%.2f s", ns / 1e9);
+    else if (ns >= 1e6) std::snprintf(buf, sizeof buf, "%.1f ms", ns / 1e6);
+    else if (ns >= 1e3) std::snprintf(buf, sizeof buf, "%.1f us", ns / 1e3);
+    else std::snprintf(buf, sizeof buf, "%.0f ns", ns);
+    return buf;
+}
+
+// One row: the library's run over the anchor's, or a counter of one run.
+struct Row {
+    const char* what;
+    const char* run;
+    const char* anchor;   // null: `counter` of `run` is the figure
+    const char* counter;  // with an anchor, null: the times are divided
+    double target;        // 0: no target
+    const char* note;
+};
+
+const Row kRows[] = {
+    {"1 load 1,000 songs", "Load_Library/1000", "Load_BarePugixml/1000", nullptr, 1.5, "RealLoadSongInfo / parse + read attributes"},
+    {"1 load 10,000 songs", "Load_Library/10000", "Load_BarePugixml/10000", nullptr, 1.5, ""},
+    {"1 load 100,000 songs", "Load_Library/100000", "Load_BarePugixml/100000", nullptr, 1.5, ""},
+    {"2 save 1,000 songs", "Save_Library/1000", "Save_BarePugixml/1000", nullptr, 1.5, "SaveToFile / build + save + parse + fsync"},
+    {"2 save 10,000 songs", "Save_Library/10000", "Save_BarePugixml/10000", nullptr, 1.5, ""},
+    {"2 save 100,000 songs", "Save_Library/100000", "Save_BarePugixml/100000", nullptr, 1.5, ""},
+    {"3 tree on demand", "Tree_OnDemand", "Tree_BarePugixml", nullptr, 0, "200 lists; total / bare parse of the 200 files"},
+    {"3 tree method 1", "Tree_Method1", "Tree_BarePugixml", nullptr, 0, ""},
+    {"3 tree method 2", "Tree_Method2", "Tree_BarePugixml", nullptr, 0, ""},
+    {"3 tree method 1, UI share", "Tree_Method1", nullptr, "ui_share", 0.05, "UI-side time / total"},
+    {"3 tree method 2, UI share", "Tree_Method2", nullptr, "ui_share", 0.05, ""},
+    {"4 sort by name", "Sort_Library/0", "Sort_BareKeys/0", nullptr, 1.5, "100,000 songs / std::sort of the keys"},
+    {"4 sort by artist", "Sort_Library/1", "Sort_BareKeys/1", nullptr, 1.5, ""},
+    {"4 sort by add time", "Sort_Library/4", "Sort_BareKeys/4", nullptr, 1.5, ""},
+    {"4 sort by bit rate", "Sort_Library/14", "Sort_BareKeys/14", nullptr, 1.5, ""},
+    {"5 search, plain text", "Search_Library/0", "Search_BareScan/0", nullptr, 3, "SelectBySearch / strstr over 3 fields"},
+    {"5 search, pinyin", "Search_Library/1", "Search_BareScan/1", nullptr, 3, ""},
+    {"6 DeleteRepeat", "DeleteRepeat_Library", "DeleteRepeat_BareSet", nullptr, 0, "100,000 songs / unordered_set pass"},
+    {"6 HitTest, index", "HitTest_Index", "HitTest_BareSet", nullptr, 0, "per probe"},
+    {"6 HitTest, no index", "HitTest_NoIndex", "HitTest_BareSet", nullptr, 0, "per probe"},
+    {"7 append one at a time 1,000", "Append_OneByOne/1000", "Append_BareVector/1000", nullptr, 0, "AddSongInfo(list, song, -1) / push_back"},
+    {"7 append one at a time 10,000", "Append_OneByOne/10000", "Append_BareVector/10000", nullptr, 0, ""},
+    {"7 append one at a time 100,000", "Append_OneByOne/100000", "Append_BareVector/100000", nullptr, 0, "target: well under 1 s"},
+    {"7 block insert 100,000", "Append_Block/100000", "Append_BareVector/100000", nullptr, 0, "AddSongInfo(list, songs, -1)"},
+    {"8 bytes per song after load", "Memory_Load/100000", nullptr, "bytes_per_song", 0, "heap held / songs"},
+    {"8 held after load / file size", "Memory_Load/100000", nullptr, "held_x_file", 0, ""},
+    {"8 peak RSS during load / file size", "Memory_Load/100000", nullptr, "peak_x_file", 3, ""},
+    {"8 bare pugixml peak / file size", "Memory_BarePugixml/100000", nullptr, "peak_x_file", 0, "the anchor"},
+};
+
+void WritePlotData(const std::map<std::string, Run>& runs, const std::string& dir) {
+    static const char* const kFamilies[] = {"Load_Library", "Load_BarePugixml", "Save_Library",
+                                            "Save_BarePugixml", "Append_OneByOne",
+                                            "Append_Block", "Append_BareVector"};
+    for (const char* family : kFamilies) {
+        std::ofstream out(dir + "/" + family + ".dat");
+        for (const char* n : {"1000", "10000", "100000"}) {
+            auto it = runs.find(std::string(family) + "/" + n);
+            if (it != runs.end()) out << n << ' ' << it->second.realNs / 1e6 << '\n';
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s results.json [--plot DIR]\n", argv[0]);
+        return 2;
+    }
+    std::ifstream in(argv[1]);
+    Json::Value root;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    if (!in || !Json::parseFromStream(builder, in, &root, &errors)) {
+        std::fprintf(stderr, "cannot read %s: %s\n", argv[1], errors.c_str());
+        return 1;
+    }
+    const std::map<std::string, Run> runs = ReadRuns(root);
+
+    std::printf("| # figure | library | anchor | ratio | target | met |\n");
+    std::printf("|---|---|---|---|---|---|\n");
+    for (const Row& row : kRows) {
+        auto run = runs.find(row.run);
+        if (run == runs.end()) {
+            std::printf("| %s | not run | | | | |\n", row.what);
+            continue;
+        }
+        double figure;
+        std::string lib, anchor;
+        if (row.anchor) {
+            auto a = runs.find(row.anchor);
+            if (a == runs.end() || a->second.realNs <= 0) {
+                std::printf("| %s | %s | not run | | | |\n", row.what, Time(run->second.realNs).c_str());
+                continue;
+            }
+            figure = run->second.realNs / a->second.realNs;
+            lib = Time(run->second.realNs);
+            anchor = Time(a->second.realNs);
+        } else {
+            auto c = run->second.counters.find(row.counter);
+            if (c == run->second.counters.end()) {
+                std::printf("| %s | no %s | | | | |\n", row.what, row.counter);
+                continue;
+            }
+            figure = c->second;
+        }
+        char ratio[32], target[32];
+        std::snprintf(ratio, sizeof ratio, figure >= 100 ? "%.0f" : "%.2f", figure);
+        std::snprintf(target, sizeof target, row.target > 0 ? "<= %g" : "", row.target);
+        const char* met = row.target > 0 ? (figure <= row.target ? "yes" : "no") : "";
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", row.what, lib.c_str(), anchor.c_str(),
+                    ratio, target, met);
+    }
+    auto append = runs.find("Append_OneByOne/100000");
+    if (append != runs.end())
+        std::printf("\nAppending 100,000 songs one at a time: %s (target: well under 1 s)\n",
+                    Time(append->second.realNs).c_str());
+
+    for (int i = 2; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--plot") WritePlotData(runs, argv[i + 1]);
+    return 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// Synthetic songs and song files for the benchmarks: names in Chinese (GBK) and
+// Latin letters, a local file, one or two network resources, media codes, with
+// the field sizes of real lists. Everything is deterministic for a given seed,
+// so every run measures the same bytes.
+
+#include "datadef/list/SongListBase.h"
+#include "datadef/song/SongInfoBase.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qzbench {
+
+// `n` new songs, owned by the caller. With `dupRate` > 0 about that share of
+// the songs repeat the local file of an earlier one (duplicates for
+// DeleteRepeat). Serial numbers run n-1 .. 0, as a list numbers its songs.
+std::vector<CSongInfoBase*> MakeSongs(size_t n, uint32_t seed, double dupRate = 0.0);
+void FreeSongs(std::vector<CSongInfoBase*>& songs);
+
+// The folder that holds the benchmark's files: $QZ_BENCH_DIR, else a folder
+// under /tmp made for this process. Logs of the library go there too.
+const std::string& WorkDir();
+
+// A list node whose internals the benchmarks reach: its songs are set
+// directly, and its file is read the way a list marked "ref=local" reads it on
+// first access.
+class BenchList : public CSongListBase {
+public:
+    explicit BenchList(const std::string& name) { SetName(name); }
+    // Takes the songs over as they stand (numbered n-1 .. 0).
+    void Adopt(std::vector<CSongInfoBase*>& fresh);
+    // Forgets the songs without destroying them; the caller owns them.
+    void Release(std::vector<CSongInfoBase*>& out);
+    // Reads the list's file from `folder` as the first access would.
+    int LoadFrom(const std::string& folder);
+    std::vector<CSongInfoBase*>& Songs() { return songs; }
+};
+
+// The path of a song file holding `n` songs (seed fixed by n), written once per
+// process through the library's own SaveToFile. Its list is named "n<n>".
+std::string SongFile(size_t n);
+std::string SongFileList(size_t n);  // the list name
+size_t FileSize(const std::string& path);
+
+}  // namespace qzbench

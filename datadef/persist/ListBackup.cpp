@@ -1,0 +1,223 @@
+// Validity of a list folder, and its backup into a scrambled archive and
+// renewal from one.
+
+#include "datadef/persist/ListBackupImpl.h"
+
+#include "datadef/host/platform/Platform.h"
+#include "datadef/host/qzlib/Dir.h"
+#include "datadef/host/qzlib/Filezip.h"
+#include "datadef/host/qzlib/StringUtility.h"
+#include "datadef/host/qzlib/Xml.h"
+#include "datadef/list/SongListBase.h"
+#include "datadef/manager/SongListMgr.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace QzBackup {
+
+namespace {
+
+constexpr size_t kBlockSize = 1048576;
+constexpr uint64_t kMaxArchiveSize = 4294967295ull;
+
+// Files with the extension "pl" directly in `folder`, as full paths.
+std::vector<std::string> ListFilesIn(const std::string& folder) {
+    std::vector<std::string> dirs;
+    std::vector<std::string> files;
+    std::vector<std::string> filters{"pl"};
+    QzLib::Dir::FindDirAndFile(dirs, files, folder, filters, 1);
+    return files;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') return folder + "\\" + name;
+    return folder + name;
+}
+
+}  // namespace
+
+void ScrambleBytes(unsigned char* data, size_t n) {
+    // XOR with a fixed byte is its own inverse and position-free, so blocks can
+    // be transformed independently; it is enough that the archive no longer
+    // reads as an ordinary zip.
+    for (size_t i = 0; i < n; ++i) data[i] ^= 0xA7;
+}
+
+int ScrambleArchive(const std::string& path) {
+    if (!QzPlatform::FileExists(path) || QzPlatform::IsDirectory(path)) return -1;
+    uint64_t size = 0;
+    if (QzPlatform::GetFileSize(path, size) && size > kMaxArchiveSize) return -2;
+
+    QzPlatform::Env* env = QzPlatform::CurrentEnv();
+    const std::string native = QzPlatform::NativePath(path);
+    const int fd = env->Open(native.c_str(), O_RDWR | O_CLOEXEC, 0);
+    if (fd < 0) return errno ? errno : -5;
+
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[kBlockSize]);
+    off_t offset = 0;
+    int result = 0;
+    for (;;) {
+        const ssize_t got = env->PRead(fd, buffer.get(), kBlockSize, offset);
+        if (got == 0) break;
+        if (got < 0) {
+            // A half-transformed archive must not pass for a good one.
+            result = -6;
+            break;
+        }
+        ScrambleBytes(buffer.get(), static_cast<size_t>(got));
+        const ssize_t put = env->PWrite(fd, buffer.get(), static_cast<size_t>(got), offset);
+        if (put != got) {
+            result = -4;
+            break;
+        }
+        offset += got;
+    }
+    if (result == 0 && env->Fsync(fd) != 0) result = -4;
+    env->Close(fd);
+    return result;
+}
+
+int CopyListFiles(const std::string& source, const std::string& target) {
+    if (target.empty()) return 0;
+    for (const std::string& file : ListFilesIn(source)) {
+        if (file.empty()) continue;
+        std::string name;
+        QzLib::Dir::GetShortFileName(file, name);
+        if (!QzLib::Dir::CopyFileA(file, JoinPath(target, name), 1)) return 0;
+    }
+    return 1;
+}
+
+std::string MakeTempFolder() {
+    std::string base;
+    QzLib::Dir::GetQzPath(100, base);
+    base += "temp\\";
+    QzLib::Dir::MakeDir(base);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        char tick[16];
+        std::snprintf(tick, sizeof tick, "%d", static_cast<int>(QzPlatform::GetTickCount()));
+        std::string folder = base + tick;
+        if (QzLib::Dir::IsExistFile(folder)) continue;
+        if (!QzLib::Dir::MakeDir(folder)) return std::string();
+        return folder;
+    }
+    return std::string();
+}
+
+void RemoveTempFolder(const std::string& folder) {
+    if (folder.empty()) return;
+    QzLib::Dir::ClearDir(folder, "");
+    QzLib::Dir::DeleteDir(folder);
+}
+
+}  // namespace QzBackup
+
+using QzBackup::CopyListFiles;
+using QzBackup::MakeTempFolder;
+using QzBackup::RemoveTempFolder;
+using QzBackup::ScrambleArchive;
+
+int CSongListMgr::_CheckListValid(CSongListBase* list, const std::string& folder) {
+    if (!list) return 0;
+    std::vector<CSongListBase*>* children = list->GetChildrenVector();
+    if (!children) return 1;
+    for (CSongListBase* child : *children) {
+        if (child->IsLocalFile()) {
+            if (!QzLib::Dir::IsExistFile(folder + child->GetSaveFileName())) return 0;
+        } else if (!_CheckListValid(child, folder)) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+int CSongListMgr::IsListValid(const std::string& path) {
+    if (path.empty()) return 0;
+    std::string folder;
+    if (!QzLib::Dir::GetFilePath(path, folder)) return 0;
+    if (!QzLib::Dir::IsExistFile(path)) return 0;
+
+    QzLib::Xml::XmlNode doc("");
+    if (!doc.LoadFile(path) || !doc.IsValid()) return 0;
+    if (doc.FindChildren("pl").empty()) return 0;
+
+    BaseListCreater creater;
+    CSongListMgr checker(&creater);
+    CSongListBase* list = nullptr;
+    if (!checker.LoadSongListFromXmlFile(path, list) || !list) return 0;
+    const int ok = _CheckListValid(list, folder);
+    delete list;
+    return ok ? 1 : 0;
+}
+
+int CSongListMgr::BackupList(const std::string& mainFile, const std::string& archive) {
+    if (mainFile.empty() || archive.empty() || !QzLib::Dir::IsExistFile(mainFile)) return 0;
+    if (QzLib::Dir::IsExistFile(archive)) {
+        if (!QzPlatform::DeleteFile(archive) || QzLib::Dir::IsExistFile(archive)) return 0;
+    }
+    const std::string temp = MakeTempFolder();
+    if (temp.empty()) return 0;
+
+    std::string folder;
+    QzLib::Dir::GetFilePath(mainFile, folder);
+    std::string mainName;
+    QzLib::Dir::GetShortFileName(mainFile, mainName);
+
+    int ok = CopyListFiles(folder, temp) && IsListValid(temp + "\\" + mainName);
+    if (ok) {
+        std::vector<std::string> files = QzBackup::ListFilesIn(folder);
+        ok = QzLib::Filezip::Compress(files, archive) ? 1 : 0;
+        if (ok && ScrambleArchive(archive) != 0) ok = 0;
+        if (!ok) QzPlatform::DeleteFile(archive);
+    }
+    RemoveTempFolder(temp);
+    return ok;
+}
+
+int CSongListMgr::RenewList(const std::string& archive, const std::string& mainFileName,
+                            const std::string& folder) {
+    if (archive.empty() || folder.empty() || !QzLib::Dir::IsExistFile(archive) ||
+        !QzLib::Dir::IsExistFile(folder))
+        return 0;
+    if (ScrambleArchive(archive) != 0) return 0;
+
+    const std::string temp = MakeTempFolder();
+    if (temp.empty()) {
+        ScrambleArchive(archive);
+        return 0;
+    }
+    int ok = 0;
+    std::vector<std::string> extracted;
+    if (QzLib::Filezip::UnCompress(archive, temp, extracted, true) &&
+        IsListValid(temp + "\\" + mainFileName)) {
+        ok = _ReplaceListFiles(temp, folder);
+    }
+    ScrambleArchive(archive);
+    RemoveTempFolder(temp);
+    return ok;
+}
+
+int CSongListMgr::_ReplaceListFiles(const std::string& restored, const std::string& folder) {
+    // The target's current files are set aside first, so that a copy that
+    // fails half way puts them back instead of leaving the user's lists lost.
+    const std::string keep = MakeTempFolder();
+    if (keep.empty()) return 0;
+    if (!CopyListFiles(folder, keep)) {
+        RemoveTempFolder(keep);
+        return 0;
+    }
+    QzLib::Dir::ClearDir(folder, "");
+    int ok = CopyListFiles(restored, folder);
+    if (!ok) {
+        QzLib::Dir::ClearDir(folder, "");
+        CopyListFiles(keep, folder);
+    }
+    RemoveTempFolder(keep);
+    return ok;
+}

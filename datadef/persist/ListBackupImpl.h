@@ -1,0 +1,31 @@
+#pragma once
+
+// Helpers of the list-folder backup: kept out of the installed headers, used
+// by the manager's backup operations and by their tests.
+
+#include <cstdint>
+#include <string>
+
+namespace QzBackup {
+
+// Scrambles (or, applied again, unscrambles) a file in place, in 1 MiB blocks.
+// 0 on success; -1 missing file, -2 larger than 4 GiB - 1, -3 positioning
+// failed, -4 short or failed write, -5 open failed without an error code, -6 a
+// read failed part way (the file is then only partly transformed), or a
+// positive errno of the open.
+int ScrambleArchive(const std::string& path);
+
+// The transform itself: its own inverse, byte by byte.
+void ScrambleBytes(unsigned char* data, size_t n);
+
+// Copies every "pl" file of `source` into `target`; 1 on success.
+int CopyListFiles(const std::string& source, const std::string& target);
+
+// A new, empty working folder under the working-folder root ("temp\\" and a
+// tick count); empty when none could be made.
+std::string MakeTempFolder();
+
+// Empties and removes a working folder.
+void RemoveTempFolder(const std::string& folder);
+
+}  // namespace QzBackup

@@ -1,0 +1,104 @@
+#include "datadef/song/NetSongInfo.h"
+
+#include "datadef/host/qzlib/Xml.h"
+#include "datadef/song/SongInfoLegacy.h"
+
+CNetSongInfo::CNetSongInfo()
+    : newFlag(0), hotFlag(0), playCnt(0), releaseTime(0), recommand(0), msShow(0),
+      rankingState(0), index(0)
+{
+}
+
+CNetSongInfo::CNetSongInfo(const CNetSongInfo& other)
+    : CSongInfoBase(other), partLyric(other.partLyric), newFlag(other.newFlag),
+      hotFlag(other.hotFlag), playCnt(other.playCnt), releaseTime(other.releaseTime),
+      recommand(other.recommand), msShow(other.msShow), rankingState(other.rankingState),
+      index(other.index)
+{
+}
+
+const CNetSongInfo& CNetSongInfo::operator=(const CNetSongInfo& other)
+{
+    if (this != &other) {
+        CSongInfoBase::operator=(other);
+        partLyric = other.partLyric;
+        newFlag = other.newFlag;
+        hotFlag = other.hotFlag;
+        playCnt = other.playCnt;
+        releaseTime = other.releaseTime;
+        recommand = other.recommand;
+        msShow = other.msShow;
+        rankingState = other.rankingState;
+        index = other.index;
+    }
+    return *this;
+}
+
+CNetSongInfo::~CNetSongInfo() = default;
+
+CSongInfoBase* CNetSongInfo::Clone() const
+{
+    return new CNetSongInfo(*this);
+}
+
+void CNetSongInfo::SetRankingState(unsigned char s)
+{
+    rankingState = s <= 2 ? s : 0;
+}
+
+void CNetSongInfo::ChildSave(QzLib::Xml::XmlNode& node) const
+{
+    if (newFlag != 0)
+        node.SetAttr("new", newFlag);
+    if (hotFlag != 0)
+        node.SetAttr("h", hotFlag);
+}
+
+void CNetSongInfo::ChildLoad(QzLib::Xml::XmlNode& node)
+{
+    node.GetAttr("new", newFlag);
+    node.GetAttr("h", hotFlag);
+}
+
+void CNetSongInfo::ChildSaveOldSongInfo(SONG_INFO& info) const
+{
+    info.isRecommand = recommand == 1;
+    info.isNew = newFlag == 1;
+    info.playCnt = playCnt;
+    info.releaseTime = releaseTime;
+}
+
+void CNetSongInfo::ChildLoadOldSongInfo(SONG_INFO& info)
+{
+    recommand = info.isRecommand ? 1 : 0;
+    newFlag = info.isNew ? 1 : 0;
+    playCnt = info.playCnt;
+    releaseTime = info.releaseTime;
+}
+
+ONE_SINGER_INFO::ONE_SINGER_INFO()
+    : singerId(0), sortKey(0), number2(0), number3(0), hostWords{0, 0, 0, 0, 0, 0}
+{
+}
+
+ONE_SINGER_INFO::ONE_SINGER_INFO(const ONE_SINGER_INFO& other) = default;
+
+// Copies hostWords as the copy constructor does, so that a copy made either
+// way hands the host back the same words.
+ONE_SINGER_INFO& ONE_SINGER_INFO::operator=(const ONE_SINGER_INFO& other)
+{
+    if (this != &other) {
+        singerName = other.singerName;
+        singerId = other.singerId;
+        text2 = other.text2;
+        text3 = other.text3;
+        sortKey = other.sortKey;
+        number2 = other.number2;
+        number3 = other.number3;
+        for (int i = 0; i < 6; ++i)
+            hostWords[i] = other.hostWords[i];
+    }
+    return *this;
+}
+
+ONE_SINGER_INFO::~ONE_SINGER_INFO() = default;

@@ -1,0 +1,243 @@
+// Validity of a list folder, backup into a scrambled archive, renewal.
+
+#include "datadef/host/platform/Platform.h"
+#include "datadef/host/qzlib/Dir.h"
+#include "datadef/list/SongListBase.h"
+#include "datadef/manager/SongListMgr.h"
+#include "datadef/persist/ListBackupImpl.h"
+#include "datadef/song/SongInfoBase.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every regular file of a folder, name -> bytes.
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+    std::vector<std::string> dirs, files;
+    std::vector<std::string> all;
+    QzLib::Dir::FindDirAndFile(dirs, files, folder, all, 1);
+    std::map<std::string, std::string> out;
+    for (const std::string& f : files) {
+        std::string name;
+        QzLib::Dir::GetShortFileName(f, name);
+        out[name] = qztest::ReadFileBytes(f);
+    }
+    return out;
+}
+
+std::vector<std::string> Subfolders(const std::string& folder) {
+    std::vector<std::string> dirs, files, all;
+    QzLib::Dir::FindDirAndFile(dirs, files, folder, all, 1);
+    return dirs;
+}
+
+class ListBackupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QzLib::Dir::SetQzPath(118, lists.path());
+        QzLib::Dir::SetQzPath(100, work.path());
+        WriteListFolder();
+    }
+
+    // A main file naming two lists with files of their own, their files, and
+    // one unrelated "pl" file.
+    void WriteListFolder() {
+        BaseListCreater factory;
+        CSongListMgr mgr(&factory);
+        CSongListBase* top = new CSongListBase;
+        top->SetName("top");
+        mgr.AddSongList(nullptr, top, 0);
+        for (const char* name : {"one", "two"}) {
+            CSongListBase* l = new CSongListBase;
+            l->SetName(name);
+            top->AttachChild(l, -1);
+            CSongInfoBase* s = new CSongInfoBase;
+            s->SetSongName(std::string("song of ") + name);
+            l->InsertOneSong(-1, s, 0);
+            l->SetLocalPath(lists.path());
+            l->SaveToFile(lists.path());
+        }
+        ASSERT_EQ(1, mgr.SaveSongListMainFile(nullptr, lists.file("main.pl")));
+        qztest::WriteFileBytes(lists.file("empty.pl"), "");
+    }
+
+    qztest::TempDir lists;
+    qztest::TempDir work;
+    qztest::TempDir archives;
+};
+
+TEST_F(ListBackupTest, ValidityOfAFolder) {
+    EXPECT_EQ(1, CSongListMgr::IsListValid(lists.file("main.pl")));
+    EXPECT_EQ(0, CSongListMgr::IsListValid(""));
+    EXPECT_EQ(0, CSongListMgr::IsListValid(lists.file("nothing.pl")));
+
+    qztest::WriteFileBytes(lists.file("bad.pl"), "<pl n=");
+    EXPECT_EQ(0, CSongListMgr::IsListValid(lists.file("bad.pl")));
+    // Well-formed, but the root has no "pl" child.
+    qztest::WriteFileBytes(lists.file("flat.pl"), "<pl n=\"top\"/>");
+    EXPECT_EQ(0, CSongListMgr::IsListValid(lists.file("flat.pl")));
+
+    // A list that keeps its own file, with the file gone.
+    QzPlatform::DeleteFile(lists.file("top-two.pl"));
+    EXPECT_EQ(0, CSongListMgr::IsListValid(lists.file("main.pl")));
+}
+
+TEST_F(ListBackupTest, BackupDamageRenewRestoresExactly) {
+    const std::string archive = archives.file("lists.bak");
+    qztest::WriteFileBytes(archive, "an older archive");
+    ASSERT_EQ(1, CSongListMgr::BackupList(lists.file("main.pl"), archive));
+    const std::string packed = qztest::ReadFileBytes(archive);
+    EXPECT_NE(packed, "an older archive");
+    EXPECT_NE(packed.substr(0, 2), "PK");  // scrambled on disk
+    EXPECT_TRUE(Subfolders(work.path() + "temp/").empty());
+
+    std::map<std::string, std::string> original = FolderContents(lists.path());
+    original.erase("CDList");
+    original.erase("bad.pl");
+
+    // Damage: one file rewritten, one deleted, a stray one added.
+    qztest::WriteFileBytes(lists.file("top-one.pl"), "garbage");
+    QzPlatform::DeleteFile(lists.file("top-two.pl"));
+    qztest::WriteFileBytes(lists.file("stray.txt"), "x");
+
+    ASSERT_EQ(1, CSongListMgr::RenewList(archive, "main.pl", lists.path()));
+    EXPECT_EQ(original, FolderContents(lists.path()));
+    EXPECT_EQ(packed, qztest::ReadFileBytes(archive));
+    EXPECT_TRUE(Subfolders(work.path() + "temp/").empty());
+    EXPECT_EQ(1, CSongListMgr::IsListValid(lists.file("main.pl")));
+}
+
+TEST_F(ListBackupTest, InvalidSetLeavesNoArchiveAndNoTempFolder) {
+    QzPlatform::DeleteFile(lists.file("top-one.pl"));
+    const std::string archive = archives.file("lists.bak");
+    EXPECT_EQ(0, CSongListMgr::BackupList(lists.file("main.pl"), archive));
+    EXPECT_FALSE(QzPlatform::FileExists(archive));
+    EXPECT_TRUE(Subfolders(work.path() + "temp/").empty());
+
+    EXPECT_EQ(0, CSongListMgr::BackupList("", archive));
+    EXPECT_EQ(0, CSongListMgr::BackupList(lists.file("main.pl"), ""));
+    EXPECT_EQ(0, CSongListMgr::BackupList(lists.file("missing.pl"), archive));
+}
+
+TEST_F(ListBackupTest, ArchiveThatCannotBeReplacedIsLeftAlone) {
+    const std::string archive = archives.file("lists.bak");
+    qztest::WriteFileBytes(archive, "kept");
+    ASSERT_TRUE(QzPlatform::SetReadOnly(archive, true));
+    EXPECT_EQ(0, CSongListMgr::BackupList(lists.file("main.pl"), archive));
+    EXPECT_EQ("kept", qztest::ReadFileBytes(archive));
+    EXPECT_TRUE(Subfolders(work.path() + "temp/").empty());
+    QzPlatform::SetReadOnly(archive, false);
+}
+
+TEST_F(ListBackupTest, RenewFailuresLeaveTargetAndArchiveUntouched) {
+    const std::string archive = archives.file("lists.bak");
+    ASSERT_EQ(1, CSongListMgr::BackupList(lists.file("main.pl"), archive));
+    const std::string packed = qztest::ReadFileBytes(archive);
+    qztest::WriteFileBytes(lists.file("top-one.pl"), "changed since");
+    const std::map<std::string, std::string> before = FolderContents(lists.path());
+
+    EXPECT_EQ(0, CSongListMgr::RenewList(archive, "not-in-archive.pl", lists.path()));
+    EXPECT_EQ(0, CSongListMgr::RenewList("", "main.pl", lists.path()));
+    EXPECT_EQ(0, CSongListMgr::RenewList(archive, "main.pl", ""));
+    EXPECT_EQ(0, CSongListMgr::RenewList(archive, "main.pl", lists.file("no-such-folder")));
+    EXPECT_EQ(0, CSongListMgr::RenewList(archives.file("missing"), "main.pl", lists.path()));
+    EXPECT_EQ(before, FolderContents(lists.path()));
+    EXPECT_EQ(packed, qztest::ReadFileBytes(archive));
+    EXPECT_TRUE(Subfolders(work.path() + "temp/").empty());
+
+    // An archive that is not ours: unscrambled it is no zip, so nothing changes.
+    qztest::WriteFileBytes(archives.file("foreign"), "not an archive at all");
+    EXPECT_EQ(0, CSongListMgr::RenewList(archives.file("foreign"), "main.pl", lists.path()));
+    EXPECT_EQ("not an archive at all", qztest::ReadFileBytes(archives.file("foreign")));
+    EXPECT_EQ(before, FolderContents(lists.path()));
+}
+
+// Fails the second file opened for writing in the target folder, once: the
+// renewal's copy breaks off after its first file.
+class FailingSecondWriteInto : public QzPlatform::EnvWrapper {
+public:
+    explicit FailingSecondWriteInto(std::string folder)
+        : EnvWrapper(QzPlatform::DefaultEnv()), folder_(std::move(folder)) {}
+    int Open(const char* path, int flags, mode_t mode) override {
+        if ((flags & (O_WRONLY | O_RDWR)) && std::string(path).rfind(folder_, 0) == 0 &&
+            std::string(path).find("/", folder_.size()) == std::string::npos && ++opens_ == 2) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return EnvWrapper::Open(path, flags, mode);
+    }
+
+private:
+    std::string folder_;
+    int opens_ = 0;
+};
+
+TEST_F(ListBackupTest, RenewThatFailsWhileCopyingPutsTheOldFilesBack) {
+    const std::string archive = archives.file("lists.bak");
+    ASSERT_EQ(1, CSongListMgr::BackupList(lists.file("main.pl"), archive));
+    qztest::WriteFileBytes(lists.file("top-one.pl"), "newer than the backup");
+    const std::map<std::string, std::string> before = FolderContents(lists.path());
+
+    FailingSecondWriteInto failing(QzPlatform::NativePath(lists.path()));
+    QzPlatform::SetEnv(&failing);
+    const int result = CSongListMgr::RenewList(archive, "main.pl", lists.path());
+    QzPlatform::SetEnv(nullptr);
+    EXPECT_EQ(0, result);
+    // Only the list files are kept aside; the user's lists are all back.
+    std::map<std::string, std::string> after = FolderContents(lists.path());
+    std::map<std::string, std::string> beforeLists;
+    for (const auto& kv : before)
+        if (kv.first.size() > 3 && kv.first.compare(kv.first.size() - 3, 3, ".pl") == 0) beforeLists.insert(kv);
+    EXPECT_EQ(beforeLists, after);
+}
+
+TEST(ScrambleArchive, IsItsOwnInverseAndReportsMissingFiles) {
+    qztest::TempDir dir;
+    std::string bytes(3 * 1048576 + 17, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 131 + 7);
+    qztest::WriteFileBytes(dir.file("a"), bytes);
+    ASSERT_EQ(0, QzBackup::ScrambleArchive(dir.file("a")));
+    const std::string scrambled = qztest::ReadFileBytes(dir.file("a"));
+    ASSERT_EQ(scrambled.size(), bytes.size());
+    EXPECT_NE(scrambled, bytes);
+    ASSERT_EQ(0, QzBackup::ScrambleArchive(dir.file("a")));
+    EXPECT_EQ(bytes, qztest::ReadFileBytes(dir.file("a")));
+    EXPECT_EQ(-1, QzBackup::ScrambleArchive(dir.file("missing")));
+
+    qztest::WriteFileBytes(dir.file("empty"), "");
+    EXPECT_EQ(0, QzBackup::ScrambleArchive(dir.file("empty")));
+}
+
+TEST(ScrambleArchive, FailedWriteIsReported) {
+    struct ShortWrite : QzPlatform::EnvWrapper {
+        ShortWrite() : EnvWrapper(QzPlatform::DefaultEnv()) {}
+        ssize_t PWrite(int, const void*, size_t n, off_t) override { return n > 1 ? 1 : -1; }
+    } failing;
+    qztest::TempDir dir;
+    qztest::WriteFileBytes(dir.file("a"), "some archive bytes");
+    QzPlatform::SetEnv(&failing);
+    const int result = QzBackup::ScrambleArchive(dir.file("a"));
+    QzPlatform::SetEnv(nullptr);
+    EXPECT_EQ(-4, result);
+}
+
+TEST(CopyListFiles, CopiesOnlyListFilesAndNeedsATarget) {
+    qztest::TempDir from, to;
+    qztest::WriteFileBytes(from.file("a.pl"), "A");
+    qztest::WriteFileBytes(from.file("b.pl"), "");
+    qztest::WriteFileBytes(from.file("c.txt"), "C");
+    EXPECT_EQ(0, QzBackup::CopyListFiles(from.path(), ""));
+    ASSERT_EQ(1, QzBackup::CopyListFiles(from.path(), to.path()));
+    EXPECT_EQ((std::map<std::string, std::string>{{"a.pl", "A"}, {"b.pl", ""}}), FolderContents(to.path()));
+}
+
+}  // namespace
