@@ -39,8 +39,10 @@ std::map<std::string, Run> ReadRuns(const Json::Value& root) {
     for (const Json::Value& b : root["benchmarks"]) {
         std::string name = b.get("run_name", b["name"]).asString();
         // A benchmark with a fixed iteration count carries it in its name.
-        const size_t fixed = name.find("/iterations:");
-        if (fixed != std::string::npos) name.erase(fixed);
+        for (const char* suffix : {"/iterations:", "/real_time"}) {
+            const size_t at = name.find(suffix);
+            if (at != std::string::npos) name.erase(at);
+        }
         const bool aggregate = b["run_type"].asString() == "aggregate";
         if (aggregate && b["aggregate_name"].asString() != "median") continue;
         if (!aggregate && fromMedian[name]) continue;
