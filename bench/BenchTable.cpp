@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,8 +41,10 @@ std::map<std::string, Run> ReadRuns(const Json::Value& root) {
     for (const Json::Value& b : root["benchmarks"]) {
         std::string name = b.get("run_name", b["name"]).asString();
         // A benchmark with a fixed iteration count carries it in its name.
-        const size_t fixed = name.find("/iterations:");
-        if (fixed != std::string::npos) name.erase(fixed);
+        for (const char* suffix : {"/iterations:", "/real_time"}) {
+            const size_t at = name.find(suffix);
+            if (at != std::string::npos) name.erase(at);
+        }
         const bool aggregate = b["run_type"].asString() == "aggregate";
         if (aggregate && b["aggregate_name"].asString() != "median") continue;
         if (!aggregate && fromMedian[name]) continue;
@@ -129,10 +133,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::ifstream in(argv[1]);
+    std::stringstream raw;
+    raw << in.rdbuf();
+    // A counter's coefficient of variation over repetitions is NaN when the
+    // counter is 0 in every one; the writer puts that out as a bare word.
+    const std::string text =
+        std::regex_replace(raw.str(), std::regex(": (-?nan|NaN|-?inf|-?Infinity)\\b"), ": null");
+    std::istringstream json(text);
     Json::Value root;
     Json::CharReaderBuilder builder;
     std::string errors;
-    if (!in || !Json::parseFromStream(builder, in, &root, &errors)) {
+    if (!in || !Json::parseFromStream(builder, json, &root, &errors)) {
         std::fprintf(stderr, "cannot read %s: %s\n", argv[1], errors.c_str());
         return 1;
     }

@@ -158,6 +158,12 @@ int BenchList::LoadFrom(const std::string& folder) {
     return RealLoadSongInfo();
 }
 
+void BenchList::MarkOnDisk(const std::string& folder) {
+    localPath = folder;
+    loaded = 0;
+    maxSongsSerialNum = -1;
+}
+
 std::string SongFileList(size_t n) { return "n" + std::to_string(n); }
 
 std::string SongFile(size_t n) {

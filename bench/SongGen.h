@@ -38,6 +38,9 @@ public:
     // Reads the list's file from `folder` as the first access would.
     int LoadFrom(const std::string& folder);
     std::vector<CSongInfoBase*>& Songs() { return songs; }
+    // Marks the list as a main file does one whose songs are in its own file
+    // in `folder`: not loaded, read on first access (or by the loader).
+    void MarkOnDisk(const std::string& folder);
 };
 
 // The path of a song file holding `n` songs (seed fixed by n), written once per

@@ -55,3 +55,5 @@
 #include "datadef/persist/MainFile.h"
 
 // Asynchronous loading and the reference work queue
+#include "datadef/persist/Loading.h"
+#include "datadef/host/queue/WorkQueue.h"

@@ -1,6 +1,7 @@
 // The search matcher: plain text, full pinyin from a syllable start, initials.
 
 #include "datadef/manager/SearchSelect.h"
+#include "datadef/manager/SearchText.h"
 #include "datadef/host/platform/Platform.h"
 #include "datadef/host/qzlib/Pinyin.h"
 #include "datadef/host/qzlib/StringUtility.h"
@@ -10,11 +11,6 @@
 #include <string>
 
 namespace {
-
-// Room the pinyin helpers get: the full pinyin and initials of one field, and
-// the syllable offsets of its characters.
-constexpr int kPinyinBufferSize = 1024;
-constexpr int kMaxOffsets = 512;
 
 bool PinyinAlphabetOnly(const std::string& text) {
     if (text.empty()) return false;
@@ -42,44 +38,84 @@ void SearchSelectBase::operator()(CSongInfoBase* song) {
     song->SetSearchHit(CheckSearchHit(song));
 }
 
+int SearchSelectBase::MarkAll(const std::vector<CSongInfoBase*>& songs) {
+    // A long list's songs lie all over the heap, and matching one takes little
+    // work once its search text is made: the time goes into waiting for memory.
+    // So the songs a few places ahead are fetched early, in stages: the song,
+    // then its search text and name, then the texts those point to.
+    constexpr size_t kFar = 24, kMid = 16, kNear = 8;
+    const size_t n = songs.size();
+    int hits = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kFar < n) {
+            if (const CSongInfoBase* s = songs[i + kFar]) {
+                __builtin_prefetch(&s->songName);
+                __builtin_prefetch(&s->album);
+                __builtin_prefetch(&s->searchText);
+            }
+        }
+        if (i + kMid < n) {
+            if (const CSongInfoBase* s = songs[i + kMid]) {
+                __builtin_prefetch(s->songName.data());
+                __builtin_prefetch(s->artist.data());
+                __builtin_prefetch(s->album.data());
+                if (const SongSearchText* t = s->searchText)
+                    for (size_t b = 0; b < sizeof *t; b += 64)
+                        __builtin_prefetch(reinterpret_cast<const char*>(t) + b);
+            }
+        }
+        if (i + kNear < n) {
+            if (const CSongInfoBase* s = songs[i + kNear]) {
+                if (const SongSearchText* t = s->searchText) {
+                    for (const SongSearchField* f : {&t->name, &t->artist, &t->album}) {
+                        __builtin_prefetch(f->source.data());
+                        __builtin_prefetch(f->lowered.data());
+                        __builtin_prefetch(f->pinyin.data());
+                    }
+                }
+            }
+        }
+        CSongInfoBase* song = songs[i];
+        if (!song) continue;
+        (*this)(song);
+        if (song->IsSearchHit()) ++hits;
+    }
+    return hits;
+}
+
 int SearchSelectBase::CheckSearchHit(CSongInfoBase* song) {
     if (searchText.empty()) return 0;
-    if (FieldMatch(QzPlatform::AsciiLower(song->GetSongName()))) return 1;
-    if (FieldMatch(QzPlatform::AsciiLower(song->GetArtist()))) return 1;
-    return FieldMatch(QzPlatform::AsciiLower(song->GetAlbum()));
+    // The song keeps each field's lowered text, initials and pinyin from one
+    // search to the next; they are made again only for a field that changed.
+    const SongSearchText& text = song->SearchText();
+    if (FieldMatch(text.name)) return 1;
+    if (FieldMatch(text.artist)) return 1;
+    return FieldMatch(text.album);
 }
 
 int SearchSelectBase::RealCheck(const std::string& text, const std::string& sub) {
     return QzPlatform::MbsStr(text.c_str(), sub.c_str()) != nullptr ? 1 : 0;
 }
 
-int SearchSelectBase::FieldMatch(const std::string& field) {
-    if (RealCheck(field, searchText)) return 1;
+int SearchSelectBase::FieldMatch(const SongSearchField& field) {
+    if (RealCheck(field.lowered, searchText)) return 1;
     if (!pinyinPossible && !initialsPossible) return 0;
-
-    char buffer[kPinyinBufferSize];
-    int offsets[kMaxOffsets];
-    buffer[0] = '\0';
-    QzLib::utility::GetFirstLetter(buffer, field.c_str(), offsets, kMaxOffsets);
-    buffer[kPinyinBufferSize - 1] = '\0';
-    const std::string initials(buffer);
 
     // Each syllable begins with its initial, so a query whose first letter is
     // no initial of the field cannot start at a syllable: skip the full pinyin.
-    if (pinyinPossible && initials.find(pinyinQuery[0]) != std::string::npos) {
-        buffer[0] = '\0';
-        QzLib::utility::ChStringToPinyin(buffer, field.c_str(), kPinyinBufferSize);
-        buffer[kPinyinBufferSize - 1] = '\0';
+    if (pinyinPossible && field.HasInitial(static_cast<unsigned char>(pinyinQuery[0]))) {
         bool ignored = false;
-        const int at = QzLib::utility::FindPinyin(buffer, pinyinQuery.c_str(), ignored);
+        const int at = QzLib::utility::FindPinyin(field.pinyin.c_str(), pinyinQuery.c_str(), ignored);
         if (at >= 0) {
             // A pinyin hit counts only where a character's syllable begins.
-            const size_t n = std::min(initials.size(), static_cast<size_t>(kMaxOffsets));
-            for (size_t i = 0; i < n; ++i) {
-                if (offsets[i] == at) return 1;
-                if (offsets[i] > at) break;
+            for (int offset : field.offsets) {
+                if (offset == at) return 1;
+                if (offset > at) break;
             }
         }
     }
-    return initialsPossible ? RealCheck(initials, searchText) : 0;
+    // The initials can hold the text only if they hold its first byte.
+    return initialsPossible && field.HasInitial(static_cast<unsigned char>(searchText[0]))
+               ? RealCheck(field.initials, searchText)
+               : 0;
 }

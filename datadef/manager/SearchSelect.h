@@ -7,8 +7,10 @@
 #include "datadef/QzExport.h"
 
 #include <string>
+#include <vector>
 
 class CSongInfoBase;
+struct SongSearchField;
 
 class QZDATADEF_API SearchSelectBase {
 public:
@@ -20,13 +22,15 @@ public:
 
     // Sets the song's search-hit flag to whether it matches; nothing for null.
     void operator()(CSongInfoBase* song);
+    // The same for every song of `songs`, in order; returns how many hit.
+    int MarkAll(const std::vector<CSongInfoBase*>& songs);
 
 private:
     int CheckSearchHit(CSongInfoBase* song);
     // 1 when `sub` occurs in `text`, never from inside a double-byte character.
     int RealCheck(const std::string& text, const std::string& sub);
     // One lowered field against the search text.
-    int FieldMatch(const std::string& field);
+    int FieldMatch(const SongSearchField& field);
 
     std::string searchText;
     // The search text without its spaces, for the pinyin match.

@@ -181,13 +181,7 @@ int CSongListMgr::SelectBySearch(CSongListBase* list, std::string text) {
         return 0;
     }
     SearchSelectBase matcher(text);
-    int hits = 0;
-    for (CSongInfoBase* song : *songs) {
-        if (!song) continue;
-        matcher(song);
-        if (song->IsSearchHit()) ++hits;
-    }
-    return hits;
+    return matcher.MarkAll(*songs);
 }
 
 int CSongListMgr::CancleSearchSelect(CSongListBase* list) {

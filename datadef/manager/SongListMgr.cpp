@@ -24,7 +24,8 @@ CSongListMgr::CSongListMgr(ICreateFactory* pCreater) {
 }
 
 CSongListMgr::~CSongListMgr() {
-    loadingState = ListLoadingExit;
+    // Loading ends: items still in the host's queue no longer reach us.
+    EnsureLoadingExit();
     if (filter) filter->OnBeforeClear(rootList);
     valid = 0;
     // Handles may outlive the manager: release and detach their entries

@@ -14,6 +14,7 @@
 #include "datadef/QzExport.h"
 #include "datadef/list/SongListBase.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -23,6 +24,8 @@ class CSongInfoBase;
 class CSongListBase;
 class CSongListMgr;
 class IListLoadingListener;
+class IWorkQueueData;
+struct work_context;
 struct handle_entry;
 struct handle_weak;
 struct SONG_INFO;
@@ -193,6 +196,18 @@ public:
 
     // ---- Asynchronous loading (persist) --------------------------------
     // (public members of the loader go here)
+    // Method 1 or 2 claims the song lists of the tree for the loader (they
+    // are then not loaded on demand); any other value gives them back.
+    // Always true.
+    bool SetLoadingMethod(ListLoadingMethod method);
+    ListLoadingMethod GetLoadMethod();
+    ListLoadingState GetLoadingState();
+    // True without a loading method, else once a load has completed. May be
+    // called from any thread.
+    bool IsLoadingComplete();
+    // Queues the load of the claimed lists on the host's queue; the songs
+    // then arrive on the UI thread and `listener` (may be null) is told.
+    bool StartLoading(IWorkQueueData* queueData, IListLoadingListener* listener);
 
     // ---- Old play-list import (OldImport.cpp) --------------------------
     // Appends one new song per element of an old "Playlist" file; the caller
@@ -236,13 +251,28 @@ private:
                   const std::function<void()>& onTooDeep);
     static int _CheckListValid(CSongListBase* list, const std::string& folder);
     static int _ReplaceListFiles(const std::string& restored, const std::string& folder);
+    // Loader (persist/Loading.cpp, LoadingWalks.cpp, OverlappedRead.cpp).
+    friend struct LoadingAccess;
+    void EnsureLoadingExit();
+    void InitLoadingState();
+    int QueueSongLists();
+    int CollectQueuedLists(CSongListBase* start, std::vector<CSongListBase*>& out);
+    int UnqueueSongLists();
+    int MarkTreeLoaded();
+    // Worker side: they touch only the job and its copy, never the manager.
+    static int AsyncLoadingWorkFunc(work_context* context, void* param);
+    static int AsyncLoadingOverlappedWorkFunc(work_context* context, void* param);
+    // UI side.
+    int OnLoadingCompleteUIWorkFunc(work_context* context, void* param);
+    int OnLoadingOverlappedCompleteUIWorkFunc(work_context* context, void* param);
 
     CSongListBase* rootList = nullptr;          // owned
     ICreateFactory* factory = nullptr;          // not owned
     int valid = 0;
-    ListLoadingMethod loadingMethod = LoadMethodNone;
+    // Written on the UI thread, read by IsLoadingComplete from any thread.
+    std::atomic<ListLoadingMethod> loadingMethod{LoadMethodNone};
     IListLoadingListener* loadingListener = nullptr;  // not owned
-    ListLoadingState loadingState = ListLoadingIdle;
+    std::atomic<ListLoadingState> loadingState{ListLoadingIdle};
     IListProcessFilter* filter = nullptr;       // not owned
     std::vector<handle_entry*> handleTable;
 

@@ -15,8 +15,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace QzBackup {
@@ -99,11 +101,17 @@ std::string MakeTempFolder() {
     QzLib::Dir::GetQzPath(100, base);
     base += "temp\\";
     QzLib::Dir::MakeDir(base);
+    // A taken name (a call in the same millisecond, a leftover) waits for the
+    // next tick count; a second's worth of taken names means something else
+    // is wrong.
     for (int attempt = 0; attempt < 1000; ++attempt) {
         char tick[16];
         std::snprintf(tick, sizeof tick, "%d", static_cast<int>(QzPlatform::GetTickCount()));
         std::string folder = base + tick;
-        if (QzLib::Dir::IsExistFile(folder)) continue;
+        if (QzLib::Dir::IsExistFile(folder)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
         if (!QzLib::Dir::MakeDir(folder)) return std::string();
         return folder;
     }

@@ -94,7 +94,10 @@ const CSongInfoBase& CSongInfoBase::operator=(const CSongInfoBase& other) {
     return *this;
 }
 
-CSongInfoBase::~CSongInfoBase() { Clear(); }
+CSongInfoBase::~CSongInfoBase() {
+    Clear();
+    DropSearchText();
+}
 
 void CSongInfoBase::Clear() {
     // A renumbering still pending must not overwrite the serial cleared here.

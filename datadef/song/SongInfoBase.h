@@ -15,6 +15,8 @@
 
 struct SONG_INFO;
 class CSongListBase;
+class SearchSelectBase;
+struct SongSearchText;
 
 namespace QzLib {
 namespace Xml {
@@ -245,6 +247,12 @@ public:
     std::string HitTestKey() const;
 
 private:
+    // The search matcher keeps its romanisation of the name, artist and album
+    // with the song (datadef/manager/SearchText.cpp).
+    friend class SearchSelectBase;
+    const SongSearchText& SearchText() const;
+    void DropSearchText();
+
     void Clear();
     void CopyData(const CSongInfoBase& src);
     void SaveOneNetRes(QzLib::Xml::XmlNode& node, CNetResource* res) const;
@@ -310,4 +318,7 @@ private:
     uint64_t mvCharge;
     int32_t tokenTime;
     std::vector<TokenResInfo> tokenRes;
+    // Made on the first search; each field is made anew when the song's text
+    // no longer equals the text it was made from. Never copied.
+    mutable SongSearchText* searchText = nullptr;
 };

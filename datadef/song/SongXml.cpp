@@ -226,7 +226,8 @@ struct ResAttrs {
     static int Collect(void* ctx, const char* name, const char* text) {
         ResAttrs* self = static_cast<ResAttrs*>(ctx);
         ResAttr a = ResAttrOf(name);
-        if (a != RA_UNKNOWN) {
+        // A repeated name keeps its first value, as a lookup by name finds it.
+        if (a != RA_UNKNOWN && !self->Has(a)) {
             self->value[a].assign(text);
             self->present |= uint64_t(1) << a;
         }
@@ -595,7 +596,9 @@ struct SongReadState {
     std::string mediaCodes;
     uint64_t songCharge = 0;
     bool hasSongCharge = false;
+    uint64_t seen = 0;  // attribute ids met so far
 };
+static_assert(SA_FEETYPE < 64 && RA_COUNT <= 64, "attribute ids fit a 64-bit mask");
 
 }  // namespace
 
@@ -653,8 +656,10 @@ void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
             SongReadState& s = *static_cast<SongReadState*>(ctx);
             CSongInfoBase& song = *s.song;
             const SongAttr a = SongAttrOf(name);
-            if (a == SA_UNKNOWN)
+            // A repeated name keeps its first value, as a lookup by name finds it.
+            if (a == SA_UNKNOWN || ((s.seen >> a) & 1u))
                 return 0;
+            s.seen |= uint64_t(1) << a;
             if (s.fields[a]) {
                 s.fields[a]->assign(value);
             } else if (s.ints[a]) {

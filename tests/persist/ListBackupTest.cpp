@@ -241,3 +241,21 @@ TEST(CopyListFiles, CopiesOnlyListFilesAndNeedsATarget) {
 }
 
 }  // namespace
+
+TEST(MakeTempFolder, WaitsForAFreeTickCount) {
+    // The folders of the next few tick counts are taken (a quick earlier call,
+    // a leftover): a new tick is taken until a name is free.
+    qztest::TempDir work;
+    QzLib::Dir::SetQzPath(100, work.path());
+    std::vector<std::string> taken;
+    const uint32_t now = QzPlatform::GetTickCount();
+    for (uint32_t t = now; t < now + 20; ++t) {
+        taken.push_back(work.path() + "temp\\" + std::to_string(static_cast<int>(t)));
+        ASSERT_TRUE(QzLib::Dir::MakeDir(taken.back()));
+    }
+    const std::string folder = QzBackup::MakeTempFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(taken.end(), std::find(taken.begin(), taken.end(), folder));
+    EXPECT_TRUE(QzPlatform::IsDirectory(folder));
+    QzBackup::RemoveTempFolder(folder);
+}

@@ -338,7 +338,12 @@ int OpenFile(const std::string& path, int flags, mode_t mode) {
     return CurrentEnv()->Open(NativePath(path).c_str(), flags, mode);
 }
 
-bool CloseFile(int fd) { return CurrentEnv()->Close(fd) == 0; }
+void UnbindIoFile(int fd);  // Overlapped.cpp
+
+bool CloseFile(int fd) {
+    UnbindIoFile(fd);
+    return CurrentEnv()->Close(fd) == 0;
+}
 
 ssize_t ReadAt(int fd, void* buf, size_t n, off_t offset) {
     Env* env = CurrentEnv();

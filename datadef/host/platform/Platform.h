@@ -199,3 +199,55 @@ QZDATADEF_API const char* MbsStr(const char* hay, const char* needle);
 QZDATADEF_API std::string AsciiLower(const std::string& s);
 
 }  // namespace QzPlatform
+
+namespace QzPlatform {
+
+// ---------------------------------------------------------------------------
+// Overlapped reads. A file is bound to a completion port (a host's work queue);
+// a read started on it with ReadFileOverlapped is handed to the port, whose
+// own threads perform it with PerformOverlappedRead and report it. Closing the
+// file (CloseFile) ends its binding.
+
+// The Windows OVERLAPPED block. Zeroed, it reads from offset 0.
+struct Overlapped {
+    uintptr_t Internal;      // status of the finished read: 0, or the errno
+    uintptr_t InternalHigh;  // bytes transferred
+    uint32_t Offset;
+    uint32_t OffsetHigh;
+    void* hEvent;            // not used: completion goes to the port
+};
+
+// One started read, as the port receives it.
+struct OverlappedRequest {
+    int fd;
+    void* buffer;
+    uint32_t size;
+    Overlapped* overlapped;
+};
+
+class QZDATADEF_API IoCompletionPort {
+public:
+    virtual ~IoCompletionPort();
+    // Takes a read started on a file bound to this port, on the thread that
+    // started it: it must not block and must not perform the read there.
+    // false refuses the read (the starter sees the read fail).
+    virtual bool PostRead(const OverlappedRequest& request) = 0;
+};
+
+// Binds an open file to `port` (replacing an earlier binding); false for a
+// negative descriptor or a null port.
+QZDATADEF_API bool BindIoCompletionPort(int fd, IoCompletionPort* port);
+// Ends the binding of every file bound to `port`; a port calls it before it
+// goes away. Waits for a PostRead to the port that is under way.
+QZDATADEF_API void UnbindIoCompletionPort(IoCompletionPort* port);
+// Starts a read of up to `n` bytes at the block's offset. true when the read
+// was handed to the file's port (it completes later); false when the file is
+// not bound or the port refused it.
+QZDATADEF_API bool ReadFileOverlapped(int fd, void* buf, uint32_t n, Overlapped* ov);
+// Performs a posted read through the environment, filling the block's status
+// and count; returns the count (0 on failure, with Internal set).
+QZDATADEF_API uint32_t PerformOverlappedRead(const OverlappedRequest& request);
+// Size of an open file.
+QZDATADEF_API bool GetOpenFileSize(int fd, uint64_t& size);
+
+}  // namespace QzPlatform

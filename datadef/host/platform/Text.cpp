@@ -16,10 +16,14 @@ const char* MbsStr(const char* hay, const char* needle) {
     if (!hay || !needle) return nullptr;
     size_t n = std::strlen(needle);
     if (n == 0) return hay;
+    // Every occurrence is found with strstr; one counts only where a whole
+    // character begins, so a match never begins on a trail byte. `p` stays on
+    // character starts, walked from the beginning of the text.
     for (const char* p = hay; *p;) {
-        if (std::strncmp(p, needle, n) == 0) return p;
-        // Step over whole characters only, so a match never begins on a trail byte.
-        p += (IsLead(static_cast<unsigned char>(*p)) && p[1] != '\0') ? 2 : 1;
+        const char* q = std::strstr(p, needle);
+        if (!q) return nullptr;
+        while (p < q) p += (IsLead(static_cast<unsigned char>(*p)) && p[1] != '\0') ? 2 : 1;
+        if (p == q) return q;
     }
     return nullptr;
 }

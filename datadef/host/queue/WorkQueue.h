@@ -1,0 +1,89 @@
+#pragma once
+
+// A reference work queue: the host object that hands the library's loader
+// (CSongListMgr::StartLoading) a worker thread, a UI-side queue and I/O
+// completion. A Linux player, the command-line tool, the tests and the
+// benchmarks use it; a host with a main loop of its own can take it as it is
+// and call RunPending() from that loop.
+//
+// Threads:
+//   - the owning thread: the one that constructs the queue. It owns the tree
+//     of song lists, so target-1 (UI) items run only there, when it pumps the
+//     queue with RunPending() or RunUntil(). Stop() and the destructor belong
+//     there too.
+//   - one worker thread: runs target-0 items one after another, in order.
+//   - I/O completion threads: perform the overlapped reads started on files
+//     bound with BindIoFile (QzPlatform::ReadFileOverlapped), set the
+//     request's bytesRead (and the status in its Overlapped block: 0, or the
+//     errno of a failed read) and call the request's callback with the
+//     queue's work_context. Completions may run on several threads at once.
+//
+// Stopping: Stop() signals the stop event of the work_context, then lets
+// every item see it: the worker finishes what it is running and runs what is
+// queued, the completion threads finish the reads in flight, and the UI items
+// run on the calling thread, until nothing is left; then it joins its threads.
+// Items queued while it stops are still run (they see the event and only
+// release what they carry); once stopped, QueueWorkItem and BindIoFile fail
+// and GetWorkQueue() gives null. The destructor stops the queue.
+//
+// A typical host:
+//   CWorkQueue queue;
+//   mgr.SetLoadingMethod(LoadMethodOverlapped);
+//   mgr.StartLoading(&queue, &listener);
+//   queue.RunUntil([&] { return mgr.IsLoadingComplete(); }, 30000);
+//   ...
+//   queue.Stop();  // before or after the manager goes away
+
+#include "datadef/QzExport.h"
+#include "datadef/persist/Loading.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QZDATADEF_API CWorkQueue : public IWorkQueue, public IWorkQueueData {
+public:
+    // Starts the worker and `ioThreads` completion threads (at least one).
+    explicit CWorkQueue(int ioThreads = 2);
+    ~CWorkQueue() override;
+    CWorkQueue(const CWorkQueue&) = delete;
+    CWorkQueue& operator=(const CWorkQueue&) = delete;
+
+    // ---- IWorkQueueData -------------------------------------------------
+    const char* GetName() override;
+    // This queue, or null once it has stopped.
+    IWorkQueue* GetWorkQueue() override;
+
+    // ---- IWorkQueue -----------------------------------------------------
+    // 0 while the queue runs, -1 once it has stopped (it does not restart).
+    int32_t Start() override;
+    void Stop() override;
+    // True from the moment Stop() signals the event.
+    bool IsStopping() override;
+    // Items queued and not yet run, on both targets.
+    int32_t GetPendingCount() override;
+    // `name` is kept (copied) for diagnostics. -1 for a null function, a
+    // target other than 0 or 1, or a stopped queue; else 0.
+    int32_t QueueWorkItem(const char* name, int target, work_func fn, void* object,
+                          void* param) override;
+    // Binds `file` to the completion threads; the cookie receives the queue.
+    // -1 for a stopped queue or a bad descriptor. The request header is read
+    // back from the Overlapped block that each read names.
+    int32_t BindIoFile(void** cookie, int file, overlapped_read* request) override;
+
+    // ---- the owning thread's side ----------------------------------------
+    // Runs the UI items pending now (not those they queue in turn); their
+    // number, or -1 when called from another thread.
+    int RunPending();
+    // Runs UI items as they arrive until `done` is true (tested after each
+    // round) or `timeoutMs` has passed; the last value of `done`. false at
+    // once from another thread.
+    bool RunUntil(const std::function<bool()>& done, uint32_t timeoutMs);
+
+    // The context the items run with, and its stop event.
+    work_context* Context();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};

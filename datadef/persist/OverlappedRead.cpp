@@ -1,0 +1,209 @@
+// Method 2 of the loader: every list file is read with one overlapped read,
+// all in flight at once; each is parsed on the queue's completion thread as
+// it finishes and handed to the UI thread. The worker only waits, so that the
+// copy the reads parse into outlives every one of them.
+
+#include "datadef/persist/Loading.h"
+
+#include "datadef/host/platform/Platform.h"
+#include "datadef/list/SongListBase.h"
+#include "datadef/manager/SongListMgr.h"
+#include "datadef/persist/LoadingImpl.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kWaitSliceMs = 1000;
+
+// The Windows error a failed open would have given.
+uint32_t OpenError(int err) {
+    switch (err) {
+    case ENOENT: return 2;    // ERROR_FILE_NOT_FOUND
+    case ENOTDIR: return 3;   // ERROR_PATH_NOT_FOUND
+    case EMFILE:
+    case ENFILE: return 4;    // ERROR_TOO_MANY_OPEN_FILES
+    case EACCES:
+    case EPERM: return 5;     // ERROR_ACCESS_DENIED
+    default: return 31;       // ERROR_GEN_FAILURE
+    }
+}
+
+int ReadCompleteThunk(void* object, work_context* context, void* param) {
+    try {
+        return static_cast<overlapped_read*>(object)->OnReadComplete(context, param);
+    } catch (...) {
+        return 0;
+    }
+}
+
+void PostFinal(loading_job* job) {
+    loading_result* result = new loading_result;
+    result->list = job->top;
+    result->fullName = job->copy->GetFullName();
+    result->final = true;
+    if (job->queue->QueueWorkItem("OverlappedWorkFunc", WorkTargetUI, &LoadingAccess::ResultUI,
+                                  job->manager, result) < 0)
+        delete result;
+}
+
+// Waits until every event is set, in batches of the most a wait can take,
+// then closes them. Used once the load was canceled: reads may still be
+// outstanding and parse into the copy, so the job goes only after the last.
+void DrainThenRelease(std::vector<QzPlatform::Event*> events, loading_job* job) {
+    for (size_t first = 0; first < events.size();) {
+        size_t n = std::min(events.size() - first, QzPlatform::kMaxWaitObjects);
+        std::vector<const QzPlatform::Event*> batch(events.begin() + first,
+                                                    events.begin() + first + n);
+        if (QzPlatform::WaitForAll(batch, QzPlatform::kInfinite) == QzPlatform::WaitResult::Signaled)
+            first += n;
+        else
+            batch.front()->Wait(kWaitSliceMs);  // never give up on a read
+    }
+    for (QzPlatform::Event* e : events) delete e;
+    delete job;
+}
+
+}  // namespace
+
+overlapped_read* overlapped_read::Create() {
+    overlapped_read* read = new overlapped_read();  // value-initialised: all zero
+    read->file = -1;
+    read->self = read;
+    read->alloc = &std::malloc;
+    read->release = &std::free;
+    QzLoading::NoteReadCreated();
+    return read;
+}
+
+bool overlapped_read::StartRead(overlapped_read* read, const std::string& path) {
+    read->file = QzPlatform::OpenFile(path, O_RDONLY);
+    if (read->file < 0) {
+        read->lastError = OpenError(errno);
+        read->damaged = 1;
+        read->file = -1;
+        return false;
+    }
+    uint64_t size = 0;
+    if (!QzPlatform::GetOpenFileSize(read->file, size) || size >= 0xFFFFFFFFu) return false;
+    read->buffer = static_cast<char*>(read->alloc(static_cast<size_t>(size) + 1));
+    if (!read->buffer) return false;
+    read->capacity = static_cast<uint32_t>(size) + 1;
+
+    read->callbackKind = 1;
+    read->callbackObject = read;
+    read->callbackParam = read;
+    read->callback = &ReadCompleteThunk;
+    void* cookie = nullptr;
+    if (read->queue->BindIoFile(&cookie, read->file, read->self) < 0) return false;
+    // Once handed over, the read may finish and be released at any moment:
+    // nothing here touches the record afterwards.
+    return QzPlatform::ReadFileOverlapped(read->file, read->buffer, read->capacity - 1,
+                                          &read->overlapped);
+}
+
+void overlapped_read::ReleaseRead(overlapped_read* read) {
+    if (!read) return;
+    QzPlatform::Event* done = read->doneEvent;
+    if (read->file >= 0) {
+        QzPlatform::CloseFile(read->file);
+        read->file = -1;
+    }
+    if (read->buffer) read->release(read->buffer);
+    read->buffer = nullptr;
+    read->capacity = 0;
+    delete read;
+    QzLoading::NoteReadReleased();
+    // Last: the worker may release the copy as soon as it sees this.
+    if (done) done->Set();
+}
+
+int overlapped_read::OnReadComplete(work_context* context, void*) {
+    if (buffer && capacity) buffer[bytesRead < capacity ? bytesRead : capacity - 1] = '\0';
+    if (IsWorkQueueStopping(context)) {
+        ReleaseRead(this);
+        return 0;
+    }
+    // A read that failed has no text to give; the list loads on demand later
+    // rather than receiving an empty song vector as if the file were empty.
+    if (overlapped.Internal != 0) {
+        ReleaseRead(this);
+        return 0;
+    }
+    if (bytesRead > 1 && copy->RealLoadSongInfoFromString(buffer) == 0) damaged = 2;
+    if (queue->QueueWorkItem("CSongListMgr.UIWorkFunc", WorkTargetUI, &LoadingAccess::ReadUI,
+                             manager, this) < 0)
+        ReleaseRead(this);
+    return 0;
+}
+
+int CSongListMgr::AsyncLoadingOverlappedWorkFunc(work_context* context, void* param) {
+    loading_job* job = static_cast<loading_job*>(param);
+    if (!job) return 0;
+
+    // Events of the started reads; the worker owns them (the reads only set
+    // them).
+    std::vector<QzPlatform::Event*> events;
+    events.reserve(job->pairs.size());
+    for (const auto& pair : job->pairs) {
+        std::string path;
+        pair.second->GetFilePath(path);
+        if (path.empty()) continue;
+        overlapped_read* read = overlapped_read::Create();
+        read->list = pair.first;
+        read->manager = job->manager;
+        read->copy = pair.second;
+        read->queue = job->queue;
+        read->damaged = 0;
+        std::unique_ptr<QzPlatform::Event> done(new QzPlatform::Event(false));
+        read->doneEvent = done.get();
+        if (overlapped_read::StartRead(read, path)) {
+            events.push_back(done.release());
+        } else {
+            read->doneEvent = nullptr;
+            if (read->damaged)
+                DebugTrace("AsyncLoadingOverlappedWorkFunc: fileDamaged=%d, %s\n", read->damaged,
+                           path.c_str());
+            overlapped_read::ReleaseRead(read);
+        }
+    }
+
+    size_t first = 0;
+    bool canceled = false;
+    while (first < events.size() && !canceled) {
+        size_t n = std::min(events.size() - first, QzPlatform::kMaxWaitObjects);
+        std::vector<const QzPlatform::Event*> batch(events.begin() + first,
+                                                    events.begin() + first + n);
+        QzPlatform::WaitResult r = QzPlatform::WaitForAll(batch, kWaitSliceMs);
+        if (r == QzPlatform::WaitResult::Signaled) {
+            for (size_t i = first; i < first + n; ++i) delete events[i];
+            first += n;
+        } else if (IsWorkQueueStopping(context)) {
+            canceled = true;
+        } else if (r == QzPlatform::WaitResult::Failed) {
+            // The reads are still out there: keep waiting, one at a time,
+            // rather than spin or let the copy go.
+            batch.front()->Wait(kWaitSliceMs);
+        }
+    }
+
+    if (canceled) {
+        QzPlatform::OutputDebugString("*** AsyncLoadingOverlappedWorkFunc: canceled.\n");
+        std::vector<QzPlatform::Event*> rest(events.begin() + first, events.end());
+        // The job goes once the last outstanding read has let go of the copy;
+        // the worker itself returns now.
+        if (!QzPlatform::StartIdleThread([rest, job]() { DrainThenRelease(rest, job); }))
+            DrainThenRelease(rest, job);
+        return 0;
+    }
+
+    PostFinal(job);
+    delete job;
+    return 0;
+}

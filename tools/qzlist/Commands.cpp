@@ -1,0 +1,757 @@
+#include "Commands.h"
+
+#include "Format.h"
+#include "Text.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+#include <strings.h>
+
+namespace qzlist {
+namespace {
+
+class Args {
+public:
+    Args(const std::string& command, std::vector<std::string> args)
+        : command_(command), args_(std::move(args)) {}
+
+    bool Flag(const std::string& name) {
+        auto it = std::find(args_.begin(), args_.end(), name);
+        if (it == args_.end()) return false;
+        args_.erase(it);
+        return true;
+    }
+    bool Option(const std::string& name, std::string& value) {
+        for (size_t i = 0; i < args_.size(); ++i) {
+            if (args_[i] == name) {
+                if (i + 1 >= args_.size()) throw UsageError(name + " needs a value");
+                value = args_[i + 1];
+                args_.erase(args_.begin() + static_cast<long>(i), args_.begin() + static_cast<long>(i) + 2);
+                return true;
+            }
+            if (args_[i].compare(0, name.size() + 1, name + "=") == 0) {
+                value = args_[i].substr(name.size() + 1);
+                args_.erase(args_.begin() + static_cast<long>(i));
+                return true;
+            }
+        }
+        return false;
+    }
+    std::string Take(const std::string& what) {
+        CheckNoOptions();
+        if (args_.empty()) throw UsageError(command_ + ": missing " + what);
+        std::string v = args_.front();
+        args_.erase(args_.begin());
+        return v;
+    }
+    std::vector<std::string> Rest(const std::string& what) {
+        CheckNoOptions();
+        if (args_.empty()) throw UsageError(command_ + ": missing " + what);
+        std::vector<std::string> rest;
+        rest.swap(args_);
+        return rest;
+    }
+    void Done() {
+        CheckNoOptions();
+        if (!args_.empty()) throw UsageError(command_ + ": unexpected argument \"" + args_.front() + "\"");
+    }
+
+private:
+    void CheckNoOptions() {
+        for (const std::string& a : args_)
+            if (a.size() > 2 && a.compare(0, 2, "--") == 0)
+                throw UsageError(command_ + ": unknown option " + a);
+    }
+    std::string command_;
+    std::vector<std::string> args_;
+};
+
+struct Session {
+    const Options& options;
+    Folder& folder;
+    bool opened = false;
+
+    // Reads the tree and its songs (once).
+    void Open() {
+        if (opened) return;
+        folder.Open(options.method, options.progress);
+        opened = true;
+        for (const FileProblem& p : folder.Problems())
+            std::fprintf(stderr, "warning: the list file %s of %s is %s\n", ToUtf8(p.path).c_str(),
+                         ShowName(p.list).c_str(), p.reason.c_str());
+    }
+    // Opens for a change: a damaged folder is refused before anything moves.
+    void OpenForChange() {
+        Open();
+        folder.RequireIntact();
+    }
+    void Commit() {
+        if (options.dryRun) {
+            std::printf("dry run: nothing saved\n");
+            return;
+        }
+        folder.Save();
+        std::printf("saved %s\n", ToUtf8(folder.MainPath()).c_str());
+    }
+};
+
+int ToInt(const std::string& text, const std::string& what) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw Error("not a " + what + ": \"" + text + "\"");
+    return std::atoi(text.c_str());
+}
+
+// Song positions as the user counts them (from 1, "3-5" for a run) to the
+// library's (from 0), each checked against the list.
+std::vector<int> ParsePositions(const std::vector<std::string>& texts, CSongListBase* list) {
+    const int count = static_cast<int>(list->GetSongInfoVector()->size());
+    std::vector<int> out;
+    std::set<int> seen;
+    auto add = [&](int p) {
+        if (p < 1 || p > count)
+            throw Error("position " + std::to_string(p) + " is out of range: " + ShowName(list) +
+                        " has " + std::to_string(count) + " songs" +
+                        (count ? " (positions 1 to " + std::to_string(count) + ")" : ""));
+        if (seen.insert(p - 1).second) out.push_back(p - 1);
+    };
+    for (const std::string& t : texts) {
+        const size_t dash = t.find('-');
+        if (dash != std::string::npos && dash > 0) {
+            const int a = ToInt(t.substr(0, dash), "song position");
+            const int b = ToInt(t.substr(dash + 1), "song position");
+            if (a > b) throw Error("not a run of positions: \"" + t + "\"");
+            for (int p = a; p <= b; ++p) add(p);
+        } else {
+            add(ToInt(t, "song position"));
+        }
+    }
+    return out;
+}
+
+std::string Plural(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+CSongListBase* SongList(Session& s, const std::string& name) {
+    CSongListBase* list = s.folder.FindList(name);
+    if (!list->GetChildrenVector()->empty())
+        throw Error(ShowName(list) + " is a group of lists, not a song list");
+    return list;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// Absolute path for a file the user named; the library keeps the path as the
+// song's local resource.
+std::string AbsolutePath(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Reading commands.
+
+int CmdTree(Session& s, Args& a) {
+    a.Done();
+    s.Open();
+    PrintTree(s.folder);
+    return 0;
+}
+
+int CmdSongs(Session& s, Args& a) {
+    const bool longForm = a.Flag("-l") || a.Flag("--long");
+    const std::string name = a.Take("list");
+    a.Done();
+    s.Open();
+    PrintSongs(SongList(s, name), {}, false, longForm);
+    return 0;
+}
+
+int CmdSearch(Session& s, Args& a) {
+    const bool onlyHits = a.Flag("--hits");
+    const std::string name = a.Take("list");
+    std::string text;
+    for (const std::string& w : a.Rest("search text")) text += (text.empty() ? "" : " ") + w;
+    const std::string gbk = ToGbk(text, "search text");
+    s.Open();
+    CSongListBase* list = SongList(s, name);
+    const int hits = s.folder.Mgr().SelectBySearch(list, gbk);
+    std::vector<int> positions;
+    s.folder.Mgr().GetSearchSelectedSong(list, positions);
+    std::printf("%s of %s match \"%s\" (song name, artist or album; plain text or pinyin)\n",
+                std::to_string(hits).c_str(), Plural(list->GetSongInfoVector()->size(), "song", "songs").c_str(),
+                text.c_str());
+    PrintSongs(list, std::set<int>(positions.begin(), positions.end()), onlyHits, false);
+    return 0;
+}
+
+int CmdExport(Session& s, Args& a) {
+    const std::string name = a.Take("list");
+    const std::string file = a.Take("compact list file");
+    a.Done();
+    const std::string path = ToGbk(file, "file path");
+    std::string folder;
+    if (QzLib::Dir::GetFilePath(path, folder) && !QzPlatform::IsDirectory(folder))
+        throw Error("no such folder: " + ToUtf8(folder));
+    if (QzPlatform::IsDirectory(path)) throw Error(file + " is a folder");
+    s.Open();
+    CSongListBase* list = SongList(s, name);
+    list->SaveToQzlFile(path);
+    QzLib::Xml::XmlNode doc;
+    if (!doc.LoadFile(path) || !doc.IsValid())
+        throw Error("could not write the compact list file " + file);
+    std::printf("exported %s of %s to %s\n",
+                Plural(list->GetSongInfoVector()->size(), "song", "songs").c_str(), ShowName(list).c_str(),
+                file.c_str());
+    return 0;
+}
+
+int CmdValidate(Session& s, Args& a) {
+    a.Done();
+    const int valid = CSongListMgr::IsListValid(s.folder.MainPath());
+    std::printf("main file %s: %s\n", ToUtf8(s.folder.MainPath()).c_str(),
+                valid ? "valid (every list file it names is there)"
+                      : "NOT valid (unreadable, not a list tree, or a list file it names is missing)");
+    bool readable = true;
+    try {
+        s.Open();
+    } catch (const Error& e) {
+        std::printf("%s\n", e.what());
+        readable = false;
+    }
+    if (readable) {
+        size_t files = 0;
+        for (CSongListBase* list : s.folder.AllLists())
+            if (list->IsLocalFile()) ++files;
+        const size_t bad = s.folder.Problems().size();
+        for (const FileProblem& p : s.folder.Problems())
+            std::printf("list file %s: %s\n", ToUtf8(p.path).c_str(), p.reason.c_str());
+        std::printf("%zu of %zu list files read back\n", files - bad, files);
+        readable = bad == 0;
+    }
+    const bool ok = valid && readable;
+    std::printf("%s\n", ok ? "the folder is valid" : "the folder is NOT valid");
+    return ok ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------
+// Changing commands.
+
+int CmdSort(Session& s, Args& a) {
+    const bool toDefault = a.Flag("--to-default");
+    const std::string name = a.Take("list");
+    uint32_t type = ParseSortType(a.Take("sort type"));
+    a.Done();
+    s.OpenForChange();
+    CSongListBase* list = SongList(s, name);
+    s.folder.RequireOwnFile(list);
+    if (type == SongSortRandom) std::srand(static_cast<unsigned>(std::time(nullptr) ^ getpid()));
+    int asc = 1;
+    if (!s.folder.Mgr().SortSongInfos(list, type, asc, toDefault ? 1 : 0))
+        throw Error("the library could not sort " + ShowName(list));
+    s.folder.Changed(list);
+    std::printf("%s is now %s\n", ShowName(list).c_str(), SortState(list).c_str());
+    PrintSongs(list, {}, false, false);
+    s.Commit();
+    return 0;
+}
+
+int CmdShuffle(Session& s, Args& a) {
+    std::string seed;
+    const bool seeded = a.Option("--seed", seed);
+    const std::string name = a.Take("list");
+    a.Done();
+    // The library shuffles with the C library's rand(); seed it so that runs differ
+    // (or repeat, with --seed).
+    std::srand(seeded ? static_cast<unsigned>(ToInt(seed, "seed"))
+                      : static_cast<unsigned>(std::time(nullptr) ^ getpid()));
+    s.OpenForChange();
+    CSongListBase* list = SongList(s, name);
+    s.folder.RequireOwnFile(list);
+    uint32_t type = SongSortRandom;
+    int asc = 1;
+    s.folder.Mgr().SortSongInfos(list, type, asc, 0);
+    s.folder.Changed(list);
+    std::printf("shuffled %s\n", ShowName(list).c_str());
+    PrintSongs(list, {}, false, false);
+    s.Commit();
+    return 0;
+}
+
+int CmdDefault(Session& s, Args& a) {
+    const std::string name = a.Take("list");
+    a.Done();
+    s.OpenForChange();
+    CSongListBase* list = SongList(s, name);
+    s.folder.RequireOwnFile(list);
+    uint32_t type = SongSortDefault;
+    int asc = 1;
+    s.folder.Mgr().SortSongInfos(list, type, asc, 0);
+    s.folder.Changed(list);
+    std::printf("%s is back in its default order\n", ShowName(list).c_str());
+    PrintSongs(list, {}, false, false);
+    s.Commit();
+    return 0;
+}
+
+int CmdDedupe(Session& s, Args& a) {
+    const bool keepLast = a.Flag("--keep-last");
+    const std::string name = a.Take("list");
+    a.Done();
+    s.OpenForChange();
+    CSongListBase* list = SongList(s, name);
+    s.folder.RequireOwnFile(list);
+    std::vector<CSongInfoBase*> before = *list->GetSongInfoVector();
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < before.size(); ++i)
+        lines.push_back("#" + std::to_string(i + 1) + " " + SongLine(before[i]));
+    if (!s.folder.Mgr().DeleteRepeat(list, nullptr, keepLast ? 0 : 1)) {
+        std::printf("no duplicates in %s; nothing changed\n", ShowName(list).c_str());
+        return 0;
+    }
+    const std::vector<CSongInfoBase*>& after = *list->GetSongInfoVector();
+    const std::set<CSongInfoBase*> kept(after.begin(), after.end());
+    std::printf("removed %s from %s (the %s copy of each is kept):\n",
+                Plural(before.size() - after.size(), "duplicate", "duplicates").c_str(), ShowName(list).c_str(),
+                keepLast ? "last" : "first");
+    for (size_t i = 0; i < before.size(); ++i)
+        if (!kept.count(before[i])) std::printf("  %s\n", lines[i].c_str());
+    s.folder.Changed(list);
+    s.Commit();
+    return 0;
+}
+
+int CmdAdd(Session& s, Args& a) {
+    std::string at;
+    const bool hasAt = a.Option("--at", at);
+    const std::string name = a.Take("list");
+    const std::vector<std::string> files = a.Rest("audio files");
+    // Every file is checked before the list is touched.
+    struct NewSong {
+        std::string path, title, artist;
+        enNetSongFormat format;
+        uint64_t size;
+    };
+    std::vector<NewSong> fresh;
+    for (const std::string& file : files) {
+        const std::string gbk = ToGbk(file, "file path");
+        if (!QzPlatform::FileExists(gbk)) throw Error("no such file: " + file);
+        if (QzPlatform::IsDirectory(gbk)) throw Error(file + " is a folder, not an audio file");
+        std::string shortName, base;
+        QzLib::Dir::GetShortFileName(gbk, shortName);
+        const size_t dot = shortName.rfind('.');
+        const std::string ext = dot == std::string::npos ? "" : Lower(shortName.substr(dot + 1));
+        const enNetSongFormat format = MusicFormat(ext, 0);
+        if (format == NSF_UNKNOWN) {
+            std::string known;
+            for (const std::string& e : SongFileExtense())
+                if (MusicFormat(e, 0) != NSF_UNKNOWN) known += (known.empty() ? "" : " ") + e;
+            throw Error("not an audio file the library knows: " + file + " (extensions: " + known + ")");
+        }
+        NewSong n;
+        n.path = ToGbk(AbsolutePath(file), "file path");
+        n.format = format;
+        QzPlatform::GetFileSize(gbk, n.size);
+        // "Artist - Title.ext", as players name their files; else the bare name.
+        QzLib::Dir::GetFileNameWithoutExtension(gbk, base);
+        const size_t sep = base.find(" - ");
+        n.title = sep == std::string::npos ? base : base.substr(sep + 3);
+        if (sep != std::string::npos) n.artist = base.substr(0, sep);
+        fresh.push_back(n);
+    }
+    s.OpenForChange();
+    CSongListBase* list = SongList(s, name);
+    s.folder.RequireOwnFile(list);
+    int pos = -1;
+    if (hasAt) {
+        const int count = static_cast<int>(list->GetSongInfoVector()->size());
+        pos = ToInt(at, "song position");
+        if (pos < 1 || pos > count + 1)
+            throw Error("position " + at + " is out of range: " + ShowName(list) + " has " +
+                        std::to_string(count) + " songs (--at 1 to " + std::to_string(count + 1) + ")");
+        pos -= 1;
+    }
+    for (const NewSong& n : fresh) {
+        CSongInfoBase* song = list->CreateSongInfo();
+        song->SetSongName(n.title);
+        song->SetArtist(n.artist);
+        CLocalResource* local = new CLocalResource;
+        local->SetPath(n.path);
+        local->SetFormat(static_cast<uint32_t>(n.format));
+        local->SetFileSize(n.size > INT_MAX ? INT_MAX : static_cast<int>(n.size));
+        song->SetLocalRes(local);
+        const int at0 = s.folder.Mgr().AddSongInfo(list, song, pos);
+        std::printf("added #%d %s [%s]\n", at0 + 1, SongLine(song).c_str(), GetMusicFormatName(n.format));
+        if (pos >= 0) ++pos;
+    }
+    s.folder.Changed(list);
+    s.Commit();
+    return 0;
+}
+
+int CmdMove(Session& s, Args& a) {
+    std::string to;
+    if (!a.Option("--to", to)) throw UsageError("move: missing --to POS");
+    const std::string name = a.Take("list");
+    const std::vector<std::string> texts = a.Rest("song positions");
+    s.OpenForChange();
+    CSongListBase* list = SongList(s, name);
+    s.folder.RequireOwnFile(list);
+    const std::vector<int> positions = ParsePositions(texts, list);
+    const int count = static_cast<int>(list->GetSongInfoVector()->size());
+    const int target = ToInt(to, "song position");
+    if (target < 1 || target > count + 1)
+        throw Error("position " + to + " is out of range: " + ShowName(list) + " has " +
+                    std::to_string(count) + " songs (--to 1 to " + std::to_string(count + 1) + ")");
+    std::vector<int> moved;
+    if (!s.folder.Mgr().MoveSongsInList(list, positions, target > count ? -1 : target - 1, moved))
+        throw Error("the library could not move the songs");
+    for (int p : moved)
+        std::printf("moved to #%d %s\n", p + 1, SongLine(list->Access(p)).c_str());
+    s.folder.Changed(list);
+    s.Commit();
+    return 0;
+}
+
+int CmdDelete(Session& s, Args& a) {
+    const std::string name = a.Take("list");
+    const std::vector<std::string> texts = a.Rest("song positions");
+    s.OpenForChange();
+    CSongListBase* list = SongList(s, name);
+    s.folder.RequireOwnFile(list);
+    const std::vector<int> positions = ParsePositions(texts, list);
+    for (int p : positions) std::printf("deleting #%d %s\n", p + 1, SongLine(list->Access(p)).c_str());
+    if (!s.folder.Mgr().DeleteSongInfo(list, positions))
+        throw Error("the library could not delete the songs");
+    s.folder.Changed(list);
+    s.Commit();
+    return 0;
+}
+
+void RefuseSpecial(Session& s, CSongListBase* list, const char* what) {
+    if (list == s.folder.Top())
+        throw Error("the top list " + ShowName(list) + " cannot be " + what);
+    if (s.folder.IsSessionGroup(list))
+        throw Error(ShowName(list) + " is built by the player at each start and cannot be " + what);
+}
+
+const char* NameRefusal(enListNameErrCode code) {
+    switch (code) {
+    case ListNameExist: return "a list of that name already exists there";
+    case ListNameInvalid: return "the library refuses it as a list name (list names become file names)";
+    default: return "the library refused it";
+    }
+}
+
+// The file a list would have if its name at `depth` of its full name were
+// `name` (list files are named by the full name, joined by "-").
+std::string FileNameWith(CSongListBase* list, size_t depth, const std::string& name) {
+    std::vector<std::string> parts;
+    list->GetFullName(&parts);
+    if (depth < parts.size()) parts[depth] = name;
+    std::string file;
+    for (const std::string& p : parts) file += (file.empty() ? "" : "-") + p;
+    return file + ".pl";
+}
+
+void CollectOwnFiles(CSongListBase* list, std::vector<CSongListBase*>& out) {
+    if (list->IsLocalFile()) out.push_back(list);
+    for (CSongListBase* c : *list->GetChildrenVector()) CollectOwnFiles(c, out);
+}
+
+int CmdMkList(Session& s, Args& a) {
+    const std::string groupName = a.Take("group");
+    const std::string newName = a.Take("list name");
+    a.Done();
+    const std::string gbk = ToGbk(newName, "list name");
+    s.OpenForChange();
+    CSongListBase* group = s.folder.FindList(groupName);
+    if (group->GetParent() == nullptr || group == s.folder.Top() || s.folder.IsSessionGroup(group) ||
+        group->GetParent() != s.folder.Top())
+        throw Error(ShowName(group) + " is not a group of lists that the main files keep");
+    CSongListBase* list = group->CreateSongList();
+    list->SetName(gbk);
+    const enListNameErrCode code = s.folder.Mgr().AddSongList(group, list, -1);
+    if (code != ListNameOk) {
+        delete list;
+        throw Error("cannot create \"" + newName + "\" in " + ShowName(group) + ": " + NameRefusal(code));
+    }
+    // The list keeps its songs in a file of its own beside the group's others.
+    std::string folder = s.folder.Dir();
+    for (CSongListBase* sibling : *group->GetChildrenVector())
+        if (sibling != list && sibling->IsLocalFile()) folder = sibling->GetLocalPath();
+    if (group->GetName() == "HIFI_CD") folder = CSongListBase::GetCdListDirPath();
+    if (QzPlatform::FileExists(folder + list->GetSaveFileName())) {
+        s.folder.Mgr().DeleteSongList(list);
+        throw Error("cannot create \"" + newName + "\": a file " + ToUtf8(folder + list->GetSaveFileName()) +
+                    " is already in the folder");
+    }
+    list->SetLocalPath(folder);
+    s.folder.Changed(list);
+    std::printf("created %s\n", ShowName(list).c_str());
+    s.Commit();
+    return 0;
+}
+
+int CmdRename(Session& s, Args& a) {
+    const std::string name = a.Take("list");
+    const std::string newName = a.Take("new name");
+    a.Done();
+    const std::string gbk = ToGbk(newName, "list name");
+    s.OpenForChange();
+    CSongListBase* list = s.folder.FindList(name);
+    RefuseSpecial(s, list, "renamed");
+    // The library renames the list's files at once, and a rename over an
+    // existing file would fail unseen: check every file first.
+    std::vector<std::string> parts;
+    list->GetFullName(&parts);
+    const size_t depth = parts.empty() ? 0 : parts.size() - 1;
+    std::vector<CSongListBase*> owners;
+    CollectOwnFiles(list, owners);
+    CSongListBase* sibling = nullptr;
+    if (s.folder.Mgr().GetSongList(list->GetParent(), gbk, sibling))
+        throw Error("cannot rename " + ShowName(list) + " to \"" + newName + "\": " + NameRefusal(ListNameExist));
+    for (CSongListBase* l : owners) {
+        const std::string target = l->GetLocalPath() + FileNameWith(l, depth, gbk);
+        if (QzPlatform::FileExists(target))
+            throw Error("cannot rename " + ShowName(list) + ": a file " + ToUtf8(target) +
+                        " is already in the folder");
+    }
+    const std::string oldFull = ShowName(list);
+    const enListNameErrCode code = s.folder.Mgr().RenameSongList(list, gbk);
+    if (code != ListNameOk)
+        throw Error("cannot rename " + oldFull + " to \"" + newName + "\": " + NameRefusal(code));
+    for (CSongListBase* l : owners) {
+        std::string path;
+        l->GetFilePath(path);
+        if (!QzPlatform::FileExists(path))
+            throw Error("the library could not rename the list file of " + ShowName(l));
+    }
+    std::printf("renamed %s to %s\n", oldFull.c_str(), ShowName(list).c_str());
+    s.Commit();
+    return 0;
+}
+
+int CmdRmList(Session& s, Args& a) {
+    const std::string name = a.Take("list");
+    a.Done();
+    s.OpenForChange();
+    CSongListBase* list = s.folder.FindList(name);
+    RefuseSpecial(s, list, "deleted");
+    std::vector<CSongListBase*> owners;
+    CollectOwnFiles(list, owners);
+    std::vector<std::string> files;
+    for (CSongListBase* l : owners) {
+        std::string path;
+        l->GetFilePath(path);
+        files.push_back(path);
+    }
+    const std::string shown = ShowName(list);
+    const size_t songs = static_cast<size_t>(list->CountSongs());
+    s.folder.Forget(list);
+    if (!s.folder.Mgr().DeleteSongList(list)) throw Error("the library could not delete " + shown);
+    std::printf("deleted %s with %s\n", shown.c_str(), Plural(songs, "song", "songs").c_str());
+    s.Commit();
+    if (s.options.dryRun) return 0;
+    // The main file no longer names them: their files go last, so that a crash
+    // in between leaves only unused files behind.
+    for (const std::string& f : files)
+        if (QzLib::Dir::RemoveFile(f)) std::printf("removed %s\n", ToUtf8(f).c_str());
+    return 0;
+}
+
+int CmdImport(Session& s, Args& a) {
+    const std::string name = a.Take("list");
+    const std::string file = a.Take("old play-list file");
+    a.Done();
+    const std::string path = ToGbk(file, "file path");
+    if (!QzPlatform::FileExists(path) || QzPlatform::IsDirectory(path)) throw Error("no such file: " + file);
+    s.OpenForChange();
+    CSongListBase* list = SongList(s, name);
+    s.folder.RequireOwnFile(list);
+    std::vector<CSongInfoBase*> songs;
+    AlertTrap trap;
+    const int ok = s.folder.Mgr().LoadSongsFromOldXmlFile(path, songs);
+    const std::string alerts = trap.Take();
+    if (!ok) {
+        for (CSongInfoBase* song : songs) delete song;
+        std::string why = alerts;
+        while (!why.empty() && why.back() == '\n') why.pop_back();
+        throw Error("cannot import " + file + ": not an old play-list file (the library says: " + why + ")");
+    }
+    const int first = s.folder.Mgr().AddSongInfo(list, songs, -1);
+    for (size_t i = 0; i < songs.size(); ++i)
+        std::printf("imported #%d %s\n", first + static_cast<int>(i) + 1, SongLine(songs[i]).c_str());
+    std::printf("imported %s into %s\n", Plural(songs.size(), "song", "songs").c_str(), ShowName(list).c_str());
+    s.folder.Changed(list);
+    s.Commit();
+    return 0;
+}
+
+int CmdOpen(Session& s, Args& a) {
+    const std::string name = a.Take("list");
+    const std::string file = a.Take("compact list file");
+    a.Done();
+    const std::string path = ToGbk(file, "file path");
+    if (!QzPlatform::FileExists(path) || QzPlatform::IsDirectory(path)) throw Error("no such file: " + file);
+    s.OpenForChange();
+    CSongListBase* list = SongList(s, name);
+    s.folder.RequireOwnFile(list);
+    // Read into a scratch list of the same kind, then hand the songs over so
+    // that they are numbered into the list's default order.
+    std::unique_ptr<CSongListBase> scratch(list->CreateSongList());
+    if (!scratch->OpenQzlFile(path))
+        throw Error("cannot open " + file + ": not a compact list file of songs");
+    std::vector<CSongInfoBase*> songs;
+    scratch->DetachSongInfo(&songs);
+    for (CSongInfoBase* song : songs) song->SetSongDefaultIndex(-1);
+    const int first = s.folder.Mgr().AddSongInfo(list, songs, -1);
+    for (size_t i = 0; i < songs.size(); ++i)
+        std::printf("added #%d %s\n", first + static_cast<int>(i) + 1, SongLine(songs[i]).c_str());
+    std::printf("added %s from %s to %s\n", Plural(songs.size(), "song", "songs").c_str(), file.c_str(),
+                ShowName(list).c_str());
+    s.folder.Changed(list);
+    s.Commit();
+    return 0;
+}
+
+int CmdSave(Session& s, Args& a) {
+    a.Done();
+    s.OpenForChange();
+    size_t files = 0;
+    for (CSongListBase* list : s.folder.AllLists())
+        if (list->IsLocalFile()) {
+            s.folder.Changed(list);
+            ++files;
+        }
+    std::printf("writing %s and its %s through the library\n", ToUtf8(s.folder.MainPath()).c_str(),
+                Plural(files, "list file", "list files").c_str());
+    s.Commit();
+    return 0;
+}
+
+std::string ArchivePath(Session& s, const std::string& archive) {
+    const std::string gbk = ToGbk(archive, "archive path");
+    std::string folder;
+    if (!QzLib::Dir::GetFilePath(gbk, folder)) folder = "./";
+    if (!QzPlatform::IsDirectory(folder)) throw Error("no such folder: " + ToUtf8(folder));
+    char* realFolder = realpath(ToUtf8(folder).c_str(), nullptr);
+    char* realLists = realpath(ToUtf8(s.folder.Dir()).c_str(), nullptr);
+    const bool inside = realFolder && realLists && std::string(realFolder) == std::string(realLists);
+    std::free(realFolder);
+    std::free(realLists);
+    if (inside)
+        throw Error("keep the archive outside the play-list folder: renewing empties that folder");
+    return gbk;
+}
+
+int CmdBackup(Session& s, Args& a) {
+    const std::string archive = a.Take("archive path");
+    a.Done();
+    const std::string gbk = ArchivePath(s, archive);
+    if (QzPlatform::IsDirectory(gbk)) throw Error(archive + " is a folder");
+    if (!CSongListMgr::BackupList(s.folder.MainPath(), gbk))
+        throw Error("backup failed: the folder's list files do not form a valid set (see `validate`)");
+    uint64_t size = 0;
+    QzPlatform::GetFileSize(gbk, size);
+    std::vector<std::string> dirs, files;
+    QzLib::Dir::FindDirAndFile(dirs, files, s.folder.Dir(), {"pl"}, 0);
+    std::printf("backed up %s of %s into %s (%llu bytes)\n", Plural(files.size(), "list file", "list files").c_str(),
+                ToUtf8(s.folder.Dir()).c_str(), archive.c_str(), static_cast<unsigned long long>(size));
+    return 0;
+}
+
+int CmdRenew(Session& s, Args& a) {
+    const std::string archive = a.Take("archive path");
+    a.Done();
+    const std::string gbk = ArchivePath(s, archive);
+    if (!QzPlatform::FileExists(gbk) || QzPlatform::IsDirectory(gbk)) throw Error("no such archive: " + archive);
+    if (s.options.dryRun) {
+        std::printf("dry run: %s not renewed\n", ToUtf8(s.folder.Dir()).c_str());
+        return 0;
+    }
+    if (!CSongListMgr::RenewList(gbk, s.folder.MainName(), s.folder.Dir()))
+        throw Error("cannot renew from " + archive + ": it is not a backup holding a valid set with the main file " +
+                    ToUtf8(s.folder.MainName()) + "; the folder was not touched");
+    std::vector<std::string> dirs, files;
+    QzLib::Dir::FindDirAndFile(dirs, files, s.folder.Dir(), {"pl"}, 0);
+    std::printf("renewed %s from %s: %s restored\n", ToUtf8(s.folder.Dir()).c_str(), archive.c_str(),
+                Plural(files.size(), "list file", "list files").c_str());
+    return 0;
+}
+
+struct Command {
+    const char* name;
+    const char* args;
+    const char* help;
+    int (*run)(Session&, Args&);
+};
+
+const Command kCommands[] = {
+    {"tree", "", "groups and lists with song counts and flags", CmdTree},
+    {"songs", "LIST [-l]", "the songs of a list (-l: serial number, add date, plays)", CmdSongs},
+    {"search", "LIST TEXT... [--hits]", "mark the songs matching TEXT, also by pinyin (zhoujielun, zjl)", CmdSearch},
+    {"sort", "LIST TYPE [--to-default]",
+     "sort by TYPE (0-15 or name); again: the other direction (--to-default: then default order)", CmdSort},
+    {"shuffle", "LIST [--seed N]", "shuffle the list", CmdShuffle},
+    {"default", "LIST", "back to the list's default order", CmdDefault},
+    {"dedupe", "LIST [--keep-last]", "remove duplicate songs (keeps the first copy)", CmdDedupe},
+    {"add", "LIST FILE... [--at POS]", "add local audio files (format from the extension)", CmdAdd},
+    {"move", "LIST POS... --to POS", "move songs before position POS (last+1: to the end)", CmdMove},
+    {"delete", "LIST POS...", "delete songs (POS: 3, or 3-5)", CmdDelete},
+    {"mklist", "GROUP NAME", "create a list in a group", CmdMkList},
+    {"rename", "LIST NAME", "rename a list (and its files)", CmdRename},
+    {"rmlist", "LIST", "delete a list and its file", CmdRmList},
+    {"import", "LIST OLDFILE", "import the songs of an old-format play list", CmdImport},
+    {"export", "LIST FILE", "write a list's songs to a compact list file", CmdExport},
+    {"open", "LIST FILE", "add the songs of a compact list file to a list", CmdOpen},
+    {"save", "", "write every list file and the main files anew through the library", CmdSave},
+    {"validate", "", "check the main file and every list file it names", CmdValidate},
+    {"backup", "ARCHIVE", "pack the folder's list files into an archive", CmdBackup},
+    {"renew", "ARCHIVE", "restore the folder's list files from an archive", CmdRenew},
+};
+
+}  // namespace
+
+bool IsCommand(const std::string& command) {
+    for (const Command& c : kCommands)
+        if (command == c.name) return true;
+    return false;
+}
+
+std::string CommandUsage() {
+    std::string out;
+    for (const Command& c : kCommands) {
+        std::string head = std::string(c.name) + (*c.args ? " " : "") + c.args;
+        out += "  " + Fit(head, 30) + " " + c.help + "\n";
+    }
+    return out;
+}
+
+int RunCommand(const Options& options, const std::string& location, const std::string& command,
+               std::vector<std::string> args) {
+    for (const Command& c : kCommands) {
+        if (command != c.name) continue;
+        Folder folder(location, options.mainName);
+        Session session{options, folder};
+        Args a(command, std::move(args));
+        return c.run(session, a);
+    }
+    throw UsageError("unknown command \"" + command + "\"");
+}
+
+}  // namespace qzlist

@@ -1,0 +1,282 @@
+#include "Folder.h"
+
+#include "Loading.h"
+#include "Text.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace qzlist {
+namespace {
+
+const char kTopName[] = "\xb2\xa5\xb7\xc5\xc1\xd0\xb1\xed";  // 播放列表
+const char kMainName[] = "\xb2\xa5\xb7\xc5\xc1\xd0\xb1\xed.pl";
+const char kHistory[] = "grouphist";
+const char kPlaying[] = "groupplaying";
+const char kCdGroup[] = "HIFI_CD";
+const char kGroup2[] = "\xc1\xd0\xb1\xed\xd7\xe9\x32";  // 列表组2
+
+std::string FirstLine(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const size_t nl = text.find('\n');
+    return nl == std::string::npos ? text : text.substr(0, nl);
+}
+
+void Walk(CSongListBase* list, std::vector<CSongListBase*>& out) {
+    for (CSongListBase* child : *list->GetChildrenVector()) {
+        out.push_back(child);
+        Walk(child, out);
+    }
+}
+
+}  // namespace
+
+CSongInfoBase* PlayListFactory::CreateSongInfo() { return new CPlaySongInfo; }
+CSongListBase* PlayListFactory::CreateSongList() { return new CPlayList; }
+
+// ---------------------------------------------------------------------------
+
+AlertTrap::AlertTrap() {
+    std::fflush(stdout);
+    file_ = std::tmpfile();
+    if (!file_) return;
+    saved_ = dup(STDOUT_FILENO);
+    if (saved_ < 0 || dup2(fileno(file_), STDOUT_FILENO) < 0) {
+        if (saved_ >= 0) close(saved_);
+        saved_ = -1;
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+AlertTrap::~AlertTrap() { Take(); }
+
+std::string AlertTrap::Take() {
+    if (!file_) return "";
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+    saved_ = -1;
+    std::string bytes;
+    std::rewind(file_);
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) bytes.append(buf, n);
+    std::fclose(file_);
+    file_ = nullptr;
+    return ToUtf8(bytes);
+}
+
+// ---------------------------------------------------------------------------
+
+const char* Folder::DefaultMainName() { return kMainName; }
+
+Folder::Folder(const std::string& location, const std::string& mainName) {
+    const std::string where = ToGbk(location, "folder path");
+    mainName_ = mainName.empty() ? std::string(kMainName) : ToGbk(mainName, "main file name");
+    if (QzPlatform::IsDirectory(where)) {
+        dir_ = where;
+        if (dir_.empty() || dir_.back() != '/') dir_ += '/';
+        mainPath_ = dir_ + mainName_;
+        if (!QzPlatform::FileExists(mainPath_))
+            throw Error("the folder " + location + " holds no main file " + ToUtf8(mainName_) +
+                        " (name the main file, or give --main NAME)");
+        if (QzPlatform::IsDirectory(mainPath_))
+            throw Error(ToUtf8(mainPath_) + " is a folder, not a main file");
+    } else if (QzPlatform::FileExists(where)) {
+        mainPath_ = where;
+        std::string folder;
+        dir_ = QzLib::Dir::GetFilePath(where, folder) ? folder : std::string("./");
+        QzLib::Dir::GetShortFileName(where, mainName_);
+    } else {
+        throw Error("no such play-list folder or main file: " + location);
+    }
+    // The CD-list main file and the repair of damaged list files go by the
+    // play-list folder: it is this folder.
+    QzLib::Dir::SetQzPath(QzLib::Dir::Path_PlayList, dir_);
+    mgr_.reset(new CSongListMgr(&factory_));
+}
+
+Folder::~Folder() {
+    // The tree goes with the manager; keep its alerts (none expected) off the output.
+    AlertTrap quiet;
+    mgr_.reset();
+}
+
+std::string Folder::CdMainPath() const { return CSongListBase::GetCdListFilePath(); }
+
+CSongListBase* Folder::Top() {
+    CSongListBase* top = nullptr;
+    std::vector<std::string> parts{kTopName};
+    return mgr_->GetSongList(parts, top) ? top : nullptr;
+}
+
+void Folder::Open(LoadMethod method, bool progress) {
+    CSongListBase* top = nullptr;
+    {
+        AlertTrap trap;
+        const int ok = mgr_->LoadSongListFromXmlFile(mainPath_, top);
+        const std::string alerts = trap.Take();
+        if (!ok || !top)
+            throw Error("cannot read the main file " + ToUtf8(mainPath_) + ": " + FirstLine(alerts));
+    }
+    QzLib::Xml::XmlNode doc;
+    doc.LoadFile(mainPath_);
+    if (doc.TagName() != "pl") {
+        delete top;
+        throw Error(ToUtf8(mainPath_) + " is not a main file: its root element is <" +
+                    ToUtf8(doc.TagName()) + ">, not <pl>");
+    }
+    if (top->GetName() != kTopName) {
+        const std::string name = ToUtf8(top->GetName());
+        delete top;
+        throw Error(ToUtf8(mainPath_) + " is not a main file: its top list is \"" + name +
+                    "\", not \"" + ToUtf8(kTopName) + "\"");
+    }
+    {
+        AlertTrap trap;
+        mgr_->AddSongList(nullptr, top, 0);
+    }
+    AddCdLists();
+    AddSessionGroups();
+    CheckListFiles();
+    LoadSongs(*mgr_, Top(), method, progress);
+}
+
+void Folder::AddCdLists() {
+    const std::string cdMain = CdMainPath();
+    if (!QzPlatform::FileExists(cdMain)) return;
+    CSongListBase* top = Top();
+    CSongListBase* existing = nullptr;
+    if (mgr_->GetSongList(top, std::string(kCdGroup), existing)) return;
+    CSongListBase* cdTop = nullptr;
+    AlertTrap trap;
+    if (!mgr_->LoadSongListFromXmlFile(cdMain, cdTop) || !cdTop) {
+        const std::string alerts = trap.Take();
+        throw Error("cannot read the CD-list main file " + ToUtf8(cdMain) + ": " + FirstLine(alerts));
+    }
+    CSongListBase* cd = nullptr;
+    if (mgr_->GetSongList(cdTop, std::string(kCdGroup), cd) && cd) {
+        cdTop->DettachChild(cd);
+        mgr_->AddSongList(top, cd, -1);
+    }
+    delete cdTop;
+}
+
+void Folder::AddSessionGroups() {
+    // The player keeps its history and now-playing groups out of the main file
+    // and builds them at start; so does the tool, so the tree has its full shape.
+    CSongListBase* top = Top();
+    int pos = -1;
+    std::vector<CSongListBase*>& groups = *top->GetChildrenVector();
+    for (size_t i = 0; i < groups.size(); ++i)
+        if (groups[i]->GetName() == kGroup2) pos = static_cast<int>(i) + 1;
+    for (const char* name : {kHistory, kPlaying}) {
+        CSongListBase* existing = nullptr;
+        if (mgr_->GetSongList(top, std::string(name), existing)) continue;
+        CSongListBase* group = top->CreateSongList();
+        group->SetName(name);
+        mgr_->AddSongList(top, group, pos);
+        if (pos >= 0) ++pos;
+        sessionGroups_.insert(group);
+    }
+}
+
+bool Folder::IsSessionGroup(CSongListBase* list) const { return sessionGroups_.count(list) != 0; }
+
+void Folder::CheckListFiles() {
+    problems_.clear();
+    for (CSongListBase* list : AllLists()) {
+        if (!list->IsLocalFile()) continue;
+        std::string path;
+        list->GetFilePath(path);
+        if (!QzPlatform::FileExists(path)) {
+            problems_.push_back({list, path, "missing"});
+            continue;
+        }
+        QzLib::Xml::XmlNode doc;
+        if (!doc.LoadFile(path) || !doc.IsValid())
+            problems_.push_back({list, path, "not readable XML: " + ToUtf8(doc.LastError())});
+    }
+}
+
+void Folder::RequireIntact() {
+    if (problems_.empty()) return;
+    const FileProblem& p = problems_.front();
+    std::string more;
+    if (problems_.size() > 1) more = " (and " + std::to_string(problems_.size() - 1) + " more)";
+    throw Error("the list file " + ToUtf8(p.path) + " of " + ShowName(p.list) + " is " + p.reason +
+                more + "; nothing was changed (see `validate`, or `renew` from a backup)");
+}
+
+void Folder::RequireOwnFile(CSongListBase* list) {
+    if (list->IsLocalFile()) return;
+    throw Error(ShowName(list) + " keeps no file of its own, so its songs cannot be saved");
+}
+
+std::vector<CSongListBase*> Folder::AllLists() {
+    std::vector<CSongListBase*> out;
+    if (CSongListBase* top = Top()) Walk(top, out);
+    return out;
+}
+
+CSongListBase* Folder::FindList(const std::string& nameUtf8) {
+    std::string name = ToGbk(nameUtf8, "list name");
+    // "/" cannot stand in a list name, so it is a safe separator to type.
+    std::string full = QzLib::StringUtility::Replace(name, std::string("/"), std::string("->"));
+    CSongListBase* found = nullptr;
+    if (mgr_->GetSongList(full, found) && found) return found;
+    if (full.find("->") == std::string::npos) {
+        std::vector<CSongListBase*> named;
+        for (CSongListBase* list : AllLists())
+            if (list->GetName() == full) named.push_back(list);
+        if (named.size() == 1) return named.front();
+        if (named.size() > 1) {
+            std::string which;
+            for (CSongListBase* l : named) which += (which.empty() ? "" : ", ") + ShowName(l);
+            throw Error("\"" + nameUtf8 + "\" names " + std::to_string(named.size()) +
+                        " lists (" + which + "); give the full name");
+        }
+    }
+    throw Error("no list \"" + nameUtf8 + "\" in " + ToUtf8(mainPath_) +
+                " (`tree` shows the lists; full names read like \"列表组1->默认列表\")");
+}
+
+void Folder::Forget(CSongListBase* list) {
+    changed_.erase(list);
+    std::vector<CSongListBase*> below;
+    Walk(list, below);
+    for (CSongListBase* l : below) changed_.erase(l);
+}
+
+void Folder::Save() {
+    // Every list is brought in before the main file is written, so that each
+    // node records its real song count.
+    for (CSongListBase* list : AllLists())
+        if (list->GetChildrenVector()->empty()) list->GetSongInfoVector();
+    for (CSongListBase* list : changed_) {
+        if (!list->IsLocalFile()) continue;
+        std::string path;
+        list->GetFilePath(path);
+        list->SaveToFile(list->GetLocalPath());
+        const std::string temp = path + ".temp";
+        if (QzPlatform::FileExists(temp)) {
+            QzPlatform::DeleteFile(temp);
+            throw Error("could not save " + ToUtf8(path) + "; the old file is kept");
+        }
+    }
+    AlertTrap trap;
+    if (!mgr_->SaveSongListMainFile(nullptr, mainPath_)) {
+        const std::string alerts = trap.Take();
+        throw Error("could not save the main file " + ToUtf8(mainPath_) +
+                    (alerts.empty() ? std::string() : ": " + FirstLine(alerts)));
+    }
+    changed_.clear();
+}
+
+std::string ShowName(CSongListBase* list) { return "\"" + ToUtf8(list->GetFullName()) + "\""; }
+
+}  // namespace qzlist

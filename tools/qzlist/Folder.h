@@ -1,0 +1,113 @@
+#pragma once
+
+// A play-list folder opened through the library, as a player would: the main
+// file and the CD-list main file read into one tree of play lists, the songs
+// loaded in the background, and the library's own save operations to write
+// back what a command changed.
+
+#include "datadef/QzDataDef.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace qzlist {
+
+// Play lists and their songs, as the player's tree holds them.
+class PlayListFactory : public ICreateFactory {
+public:
+    CSongInfoBase* CreateSongInfo() override;
+    CSongListBase* CreateSongList() override;
+};
+
+enum class LoadMethod { Worker, Overlapped, OnDemand };
+
+// Collects what the library writes to standard output (its error alerts, in
+// GBK) while it lives, so that the tool can say it in UTF-8 on its own terms.
+class AlertTrap {
+public:
+    AlertTrap();
+    ~AlertTrap();
+    AlertTrap(const AlertTrap&) = delete;
+    AlertTrap& operator=(const AlertTrap&) = delete;
+    // Stops collecting; the alerts raised so far, UTF-8, one per line.
+    std::string Take();
+
+private:
+    int saved_ = -1;
+    std::FILE* file_ = nullptr;
+};
+
+// A list file that the main file names but that cannot be used.
+struct FileProblem {
+    CSongListBase* list;
+    std::string path;    // GBK
+    std::string reason;  // UTF-8: "missing", "not readable XML: ..."
+};
+
+class Folder {
+public:
+    // Name of the main file in a play-list folder unless told otherwise.
+    static const char* DefaultMainName();  // GBK
+
+    // `location` is a play-list folder or a main file in one (UTF-8); an empty
+    // `mainName` means the default. Throws Error when there is no such folder
+    // or main file.
+    Folder(const std::string& location, const std::string& mainName);
+    ~Folder();
+
+    const std::string& Dir() const { return dir_; }            // GBK, ends with "/"
+    const std::string& MainPath() const { return mainPath_; }  // GBK
+    const std::string& MainName() const { return mainName_; }  // GBK
+    std::string CdMainPath() const;                            // GBK
+
+    // Reads the tree and loads the songs of its lists. Throws Error when the
+    // main file is not a list tree.
+    void Open(LoadMethod method, bool progress);
+
+    CSongListMgr& Mgr() { return *mgr_; }
+    CSongListBase* Top();
+    // Every list below the top, in tree order (groups before their lists).
+    std::vector<CSongListBase*> AllLists();
+    // A list by its full name ("播放列表->列表组1->默认列表", the short form without
+    // the top list, "/" in place of "->"), or by its own name when only one list
+    // bears it. Throws Error naming what exists when there is none.
+    CSongListBase* FindList(const std::string& nameUtf8);
+
+    // List files named by the main file that are missing or damaged.
+    const std::vector<FileProblem>& Problems() const { return problems_; }
+    // Throws Error when any list file is missing or damaged: a change saved over
+    // such a folder would write the empty lists back.
+    void RequireIntact();
+    // Session-only groups the tool added (the main file never keeps them).
+    bool IsSessionGroup(CSongListBase* list) const;
+    // The list's songs go to its own file when saved; throws Error when it has
+    // none (songs are kept only in list files).
+    void RequireOwnFile(CSongListBase* list);
+
+    // Marks a list whose songs changed; Save writes its file.
+    void Changed(CSongListBase* list) { changed_.insert(list); }
+    // Forgets a list that is about to be destroyed.
+    void Forget(CSongListBase* list);
+    // Writes the changed lists' files, then the main files. Throws Error on a
+    // failed save (the old files stay in place).
+    void Save();
+
+private:
+    void CheckListFiles();
+    void AddCdLists();
+    void AddSessionGroups();
+
+    std::string dir_, mainPath_, mainName_;
+    PlayListFactory factory_;
+    std::unique_ptr<CSongListMgr> mgr_;
+    std::set<CSongListBase*> changed_;
+    std::vector<FileProblem> problems_;
+    std::set<CSongListBase*> sessionGroups_;
+};
+
+// Shows a GBK full name as the user types it.
+std::string ShowName(CSongListBase* list);
+
+}  // namespace qzlist

@@ -1,0 +1,186 @@
+#include "Text.h"
+
+#include "datadef/QzDataDef.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace qzlist {
+namespace {
+
+// Decodes one UTF-8 sequence at `i`; returns its length (0 when invalid).
+size_t DecodeUtf8(const std::string& s, size_t i, uint32_t& cp) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t len;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    for (size_t k = 1; k < len; ++k) {
+        const unsigned char t = static_cast<unsigned char>(s[i + k]);
+        if ((t & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (t & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond Unicode are not UTF-8.
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+int CharWidth(uint32_t cp) {
+    if (cp == 0) return 0;
+    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return 0;
+    if ((cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x200B && cp <= 0x200F) || cp == 0xFE0F)
+        return 0;
+    if ((cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0x303E) ||
+        (cp >= 0x3041 && cp <= 0x33FF) || (cp >= 0x3400 && cp <= 0x4DBF) ||
+        (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0xA000 && cp <= 0xA4CF) ||
+        (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+        (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+        (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x1F300 && cp <= 0x1F64F) ||
+        (cp >= 0x20000 && cp <= 0x3FFFD))
+        return 2;
+    return 1;
+}
+
+// The library converts with GB18030 where the system has it, which reaches
+// every character through four-byte sequences; GBK proper has none of those.
+bool IsPlainGbk(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= bytes.size()) return false;
+        const unsigned char t = static_cast<unsigned char>(bytes[i + 1]);
+        if (t >= 0x30 && t <= 0x39) return false;
+        i += 2;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsValidUtf8(const std::string& text) {
+    uint32_t cp;
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = DecodeUtf8(text, i, cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+std::string ToGbk(const std::string& utf8, const std::string& what) {
+    if (!IsValidUtf8(utf8)) throw Error("the " + what + " is not valid UTF-8 text");
+    std::string gbk;
+    if (!QzPlatform::Utf8ToGbk(utf8, gbk) || !IsPlainGbk(gbk)) {
+        // Name the first character that GBK lacks, so the user knows what to change.
+        uint32_t cp;
+        for (size_t i = 0; i < utf8.size();) {
+            const size_t n = DecodeUtf8(utf8, i, cp);
+            std::string one;
+            if (!QzPlatform::Utf8ToGbk(utf8.substr(i, n), one) || !IsPlainGbk(one)) {
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+                throw Error("the " + what + " \"" + utf8 + "\" cannot be represented in GBK, " +
+                            "the library's text encoding: \"" + utf8.substr(i, n) + "\" (" +
+                            code + ") has no GBK form");
+            }
+            i += n;
+        }
+        throw Error("the " + what + " \"" + utf8 + "\" cannot be represented in GBK");
+    }
+    return gbk;
+}
+
+std::string ToUtf8(const std::string& gbk) {
+    std::string out;
+    if (QzPlatform::GbkToUtf8(gbk, out)) return out;
+    // Convert piece by piece: ASCII as it is, double-byte characters when they
+    // convert, any other byte escaped.
+    out.clear();
+    for (size_t i = 0; i < gbk.size();) {
+        const unsigned char c = static_cast<unsigned char>(gbk[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        std::string piece;
+        if (i + 1 < gbk.size() && QzPlatform::GbkToUtf8(gbk.substr(i, 2), piece)) {
+            out += piece;
+            i += 2;
+            continue;
+        }
+        char esc[8];
+        std::snprintf(esc, sizeof esc, "\\x%02X", c);
+        out += esc;
+        ++i;
+    }
+    return out;
+}
+
+size_t DisplayWidth(const std::string& utf8) {
+    size_t width = 0;
+    uint32_t cp;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t n = DecodeUtf8(utf8, i, cp);
+        if (n == 0) {
+            ++width;
+            ++i;
+            continue;
+        }
+        width += static_cast<size_t>(CharWidth(cp));
+        i += n;
+    }
+    return width;
+}
+
+std::string Fit(const std::string& utf8, size_t width) {
+    const size_t w = DisplayWidth(utf8);
+    if (w <= width) return utf8 + std::string(width - w, ' ');
+    // Cut at a character boundary so that the text and "…" fill the width.
+    std::string out;
+    size_t used = 0;
+    uint32_t cp;
+    for (size_t i = 0; i < utf8.size();) {
+        size_t n = DecodeUtf8(utf8, i, cp);
+        int cw = 1;
+        if (n == 0)
+            n = 1;
+        else
+            cw = CharWidth(cp);
+        if (used + static_cast<size_t>(cw) + 1 > width) break;
+        out.append(utf8, i, n);
+        used += static_cast<size_t>(cw);
+        i += n;
+    }
+    if (width > 0) {
+        out += "\xE2\x80\xA6";  // …
+        ++used;
+    }
+    return out + std::string(width > used ? width - used : 0, ' ');
+}
+
+std::string FitRight(const std::string& utf8, size_t width) {
+    const size_t w = DisplayWidth(utf8);
+    if (w >= width) return utf8;
+    return std::string(width - w, ' ') + utf8;
+}
+
+}  // namespace qzlist
