@@ -70,7 +70,10 @@ void CSongListBase::Clear() {
         if (!child) continue;
         bool ownedClone = std::find(virtualClones.begin(), virtualClones.end(), child) !=
                           virtualClones.end();
-        if (!child->virtualFlag || ownedClone) delete child;
+        if (!child->virtualFlag || ownedClone)
+            delete child;
+        else if (child->parent == this)
+            child->parent = nullptr;  // it outlives this node: no dangling parent
     }
     virtualClones.clear();
     children.clear();

@@ -201,6 +201,9 @@ CSongInfoBase* CSongListBase::ReplaceSong(int pos, CSongInfoBase* song) {
     // Handing a song back as "replaced" while it stays in the list would let
     // the caller destroy a song the list still holds.
     if (old == song) return nullptr;
+    // Standing elsewhere in the list as well, it would be destroyed twice.
+    if (song->GetParent() == this && std::find(songs.begin(), songs.end(), song) != songs.end())
+        return nullptr;
     if (old) {
         song->SetAddTime(old->GetAddTime());
         song->SetSongDefaultIndex(old->GetSongDefaultIndex());

@@ -306,8 +306,13 @@ TEST(SongOps, ReplaceSong) {
     EXPECT_EQ(replacement->GetAddTime(), 1234);
     EXPECT_EQ(replacement->GetSongDefaultIndex(), old->GetSongDefaultIndex());
     EXPECT_EQ(replacement->GetParent(), &list);
-    // Replacing a song by itself hands nothing back.
+    // Replacing a song by itself hands nothing back; nor does a song standing
+    // elsewhere in the list, which would then stand twice.
     EXPECT_EQ(list.ReplaceSong(1, replacement), nullptr);
+    CSongInfoBase* first = list.Access(0);
+    EXPECT_EQ(list.ReplaceSong(0, replacement), nullptr);
+    EXPECT_EQ(list.Access(0), first);
+    EXPECT_EQ(list.Access(1), replacement);
 }
 
 bool IsOdd(int, CSongInfoBase* song, void*) { return song->GetSongName().back() % 2 == 1; }
@@ -402,13 +407,20 @@ TEST(Tree, AttachDetachCount) {
     EXPECT_EQ(root.GetChildrenVector()->size(), 1u);
     delete c;
 
-    // A virtual child outlives its parent.
-    CSongListBase* v = new CSongListBase();
+    // A virtual child outlives its parent, and no longer names it: it can
+    // join another parent and tell its full name.
+    CSongListBase* v = MakeList(nullptr, "v");
     v->SetVirtual(1);
     {
         CSongListBase owner;
+        owner.SetName("owner");
         owner.AttachChild(v, -1);
     }
+    EXPECT_EQ(v->GetParent(), nullptr);
+    EXPECT_EQ(v->GetFullName(), "v");
+    a->AttachChild(v, -1);
+    EXPECT_EQ(v->GetParent(), a);
+    a->DettachChild(v);
     delete v;
 }
 
