@@ -76,7 +76,7 @@ void CSongListBase::Clear() {
     children.clear();
     // The index must not outlive the songs it names.
     IndexClear();
-    pendingEnd = 0;
+    DropPending();
     for (CSongInfoBase* song : songs) delete song;
     songs.clear();
     for (CSongListBase* node : displacedChildren) delete node;
