@@ -139,21 +139,11 @@ bool PlainCollation() {
 #endif
 }
 
-// A key whose byte order (std::string's, which is strcmp's for texts without
-// a zero byte) is strcoll's order of the original texts under the current
-// locale; computed once per song instead of once per comparison.
-std::string CollationKey(std::string text, bool plain) {
-    // strcoll stops at the first zero byte; so does the key.
+// The text as strcoll sees it: up to its first zero byte. Under plain
+// collation std::string's byte order of these is strcoll's order.
+std::string CollationText(std::string text) {
     text.resize(std::strlen(text.c_str()));
-    if (plain) return text;
-    std::string out(text.size() * 2 + 1, '\0');
-    size_t need = std::strxfrm(&out[0], text.c_str(), out.size());
-    if (need >= out.size()) {
-        out.assign(need + 1, '\0');
-        need = std::strxfrm(&out[0], text.c_str(), out.size());
-    }
-    out.resize(need);
-    return out;
+    return text;
 }
 
 template <typename Entry, typename Less>
@@ -199,14 +189,28 @@ void SortRange(std::vector<CSongInfoBase*>& songs, size_t first, size_t last,
         // the sort moves 4-byte indices instead of strings.
         std::vector<std::string> keys;
         keys.reserve(n);
-        const bool plain = PlainCollation();
-        for (size_t i = 0; i < n; ++i) keys.push_back(CollationKey(TextKey(range[i], sortType), plain));
+        for (size_t i = 0; i < n; ++i) keys.push_back(CollationText(TextKey(range[i], sortType)));
         std::vector<uint32_t> order(n);
         for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
-        if (asc)
-            SortEntries(order, [&keys](uint32_t x, uint32_t y) { return keys[x] < keys[y]; });
-        else
-            SortEntries(order, [&keys](uint32_t x, uint32_t y) { return keys[y] < keys[x]; });
+        if (PlainCollation()) {
+            if (asc)
+                SortEntries(order, [&keys](uint32_t x, uint32_t y) { return keys[x] < keys[y]; });
+            else
+                SortEntries(order, [&keys](uint32_t x, uint32_t y) { return keys[y] < keys[x]; });
+        } else {
+            // strxfrm keys do not always order as strcoll does (glibc's
+            // disagree on some texts), so strcoll itself decides. Merge sort
+            // stays inside the range should a locale's rules not be a strict
+            // weak order; equal texts end in no defined order either way.
+            auto before = [&keys](uint32_t x, uint32_t y) {
+                return std::strcoll(keys[x].c_str(), keys[y].c_str()) < 0;
+            };
+            if (asc)
+                std::stable_sort(order.begin(), order.end(), before);
+            else
+                std::stable_sort(order.begin(), order.end(),
+                                 [&before](uint32_t x, uint32_t y) { return before(y, x); });
+        }
         std::vector<CSongInfoBase*> sorted(n);
         for (size_t i = 0; i < n; ++i) sorted[i] = range[order[i]];
         std::copy(sorted.begin(), sorted.end(), range);

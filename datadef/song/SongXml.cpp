@@ -6,6 +6,7 @@
 #include "datadef/song/SongInfoBase.h"
 
 #include "datadef/host/qzlib/Xml.h"
+#include "datadef/list/SongListBase.h"
 #include "datadef/song/MediaCode.h"
 #include "datadef/song/NetResource.h"
 
@@ -225,7 +226,8 @@ struct ResAttrs {
     static int Collect(void* ctx, const char* name, const char* text) {
         ResAttrs* self = static_cast<ResAttrs*>(ctx);
         ResAttr a = ResAttrOf(name);
-        if (a != RA_UNKNOWN) {
+        // A repeated name keeps its first value, as a lookup by name finds it.
+        if (a != RA_UNKNOWN && !self->Has(a)) {
             self->value[a].assign(text);
             self->present |= uint64_t(1) << a;
         }
@@ -360,6 +362,8 @@ void Replace(T*& slot, T* res) {
 
 void CSongInfoBase::SaveToXml(QzLib::Xml::iterator it) const {
     XmlNode node = *it;
+    // The serial written is the one the owning list's rules give now.
+    QzListImpl::ApplyPendingSerials(parent, this);
 
     const std::string musicRid = GetRid();
     if (!musicRid.empty())
@@ -592,12 +596,16 @@ struct SongReadState {
     std::string mediaCodes;
     uint64_t songCharge = 0;
     bool hasSongCharge = false;
+    uint64_t seen = 0;  // attribute ids met so far
 };
+static_assert(SA_FEETYPE < 64 && RA_COUNT <= 64, "attribute ids fit a 64-bit mask");
 
 }  // namespace
 
 void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
     XmlNode node = *it;
+    // A renumbering still pending must not overwrite the serial read here.
+    QzListImpl::ApplyPendingSerials(parent, this);
 
     // Values that an absent attribute gives.
     codeHighest = 0;
@@ -648,8 +656,10 @@ void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
             SongReadState& s = *static_cast<SongReadState*>(ctx);
             CSongInfoBase& song = *s.song;
             const SongAttr a = SongAttrOf(name);
-            if (a == SA_UNKNOWN)
+            // A repeated name keeps its first value, as a lookup by name finds it.
+            if (a == SA_UNKNOWN || ((s.seen >> a) & 1u))
                 return 0;
+            s.seen |= uint64_t(1) << a;
             if (s.fields[a]) {
                 s.fields[a]->assign(value);
             } else if (s.ints[a]) {

@@ -7,6 +7,7 @@
 #include "datadef/song/NetResource.h"
 #include "datadef/song/Sign.h"
 #include "support/SelectFixture.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -400,6 +401,48 @@ TEST_F(Sorting, AgreesWithThePairwiseComparison) {
         }
     }
     std::setlocale(LC_COLLATE, "C");
+}
+
+// A locale whose collation has rules for GBK text: the system's, or one built
+// into `dir` with localedef; empty when neither can be had.
+std::string GbkCollationLocale(const qztest::TempDir& dir) {
+    for (const char* name : {"zh_CN.GBK", "zh_CN.gbk"})
+        if (std::setlocale(LC_COLLATE, name)) return name;
+    const std::string build = "localedef -i zh_CN -f GBK '" + dir.path() + "zh_CN.GBK' >/dev/null 2>&1";
+    if (std::system(build.c_str()) == -1) return "";
+    setenv("LOCPATH", dir.path().c_str(), 1);
+    if (std::setlocale(LC_COLLATE, "zh_CN.GBK")) return "zh_CN.GBK";
+    unsetenv("LOCPATH");
+    return "";
+}
+
+TEST_F(Sorting, TextFollowsStrcollUnderRealCollationRules) {
+    // The C library's collation keys need not order as its strcoll does (for
+    // "9-" and "9" each followed by the same Chinese character, strcoll and
+    // strxfrm disagree here); the sort follows strcoll.
+    qztest::TempDir dir;
+    const std::string loc = GbkCollationLocale(dir);
+    if (loc.empty()) GTEST_SKIP() << "no GBK locale with collation rules";
+    std::mt19937 gen(4321);
+    const char* alphabet[] = {"9", "-", "a", "B", " ", "'", "\xb0\xa1", "\xd6\xdc", "\xa3\xc1", "e"};
+    for (int asc : {1, 0}) {
+        auto list = Keyed(400, [&](CSongInfoBase* s, int i) {
+            std::string text = i == 0 ? "9\xb0\xa1" : i == 1 ? "9-\xb0\xa1" : "";
+            for (int k = i < 2 ? 0 : 1 + gen() % 4; k > 0; --k) text += alphabet[gen() % 10];
+            s->SetSongName(text);
+        });
+        std::vector<CSongInfoBase*> before = *list->GetSongInfoVector();
+        uint32_t t = SongSortName;
+        int a = asc;
+        mgr.SortSongInfos(*list->GetSongInfoVector(), t, a);
+        const std::vector<CSongInfoBase*>& after = *list->GetSongInfoVector();
+        ASSERT_TRUE(std::is_permutation(before.begin(), before.end(), after.begin()));
+        for (size_t i = 1; i < after.size(); ++i)
+            ASSERT_FALSE(QzSorting::SongGoesBefore(after[i], after[i - 1], SongSortName, asc))
+                << loc << " asc " << asc << " at " << i;
+    }
+    std::setlocale(LC_COLLATE, "C");
+    unsetenv("LOCPATH");
 }
 
 TEST_F(Sorting, MixedCloudAddTimesStayInsideTheList) {

@@ -414,6 +414,42 @@ TEST_F(MainFileTest, FailedMainFileSaveKeepsPreviousFileAndStillWritesCdFile) {
     EXPECT_NE(before, qztest::ReadFileBytes(mainPath));
 }
 
+// Fails the renames that would replace one file.
+class FailingRenameOnto : public QzPlatform::EnvWrapper {
+public:
+    explicit FailingRenameOnto(std::string target)
+        : EnvWrapper(QzPlatform::DefaultEnv()), target_(std::move(target)) {}
+    int Rename(const char* from, const char* to) override {
+        if (target_ == to) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return EnvWrapper::Rename(from, to);
+    }
+
+private:
+    std::string target_;
+};
+
+TEST_F(MainFileTest, CdMainFileIsWrittenWhenTheMainFileFails) {
+    BuildRealTree();
+    const std::string mainPath = dir.file("main.xml");
+    ASSERT_EQ(1, mgr->SaveSongListMainFile(nullptr, mainPath));
+    const std::string before = qztest::ReadFileBytes(mainPath);
+
+    CSongListBase* cdGroup = nullptr;
+    ASSERT_EQ(1, mgr->GetSongList(kTop + "->HIFI_CD", cdGroup));
+    AddList(cdGroup, "cd2");
+    FailingRenameOnto failing(QzPlatform::NativePath(mainPath));
+    QzPlatform::SetEnv(&failing);
+    EXPECT_EQ(0, mgr->SaveSongListMainFile(nullptr, mainPath));
+    QzPlatform::SetEnv(nullptr);
+    EXPECT_EQ(before, qztest::ReadFileBytes(mainPath));
+    QzLib::Xml::XmlNode doc("");
+    ASSERT_TRUE(doc.LoadFile(CSongListBase::GetCdListFilePath()));
+    EXPECT_EQ(ElementNames(doc), (std::vector<std::string>{kTop, "HIFI_CD", "cd1", "cd2"}));
+}
+
 TEST_F(MainFileTest, ExportReportsAFileThatCouldNotBeWritten) {
     CSongListBase* top = BuildRealTree();
     FailingRename failing;

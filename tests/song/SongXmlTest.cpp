@@ -519,3 +519,29 @@ TEST(SongXml, WmaIdBecomesTheSongIdAndLaterChildrenReplaceEarlierOnes) {
     auto own = Loaded("<so musicrid=\"mine\"><res type=\"net\" format=\"wma\" rid=\"w\"/></so>");
     EXPECT_EQ(own->GetRid(), "mine");
 }
+
+TEST(SongXml, RepeatedAttributeReadsAsGetAttrFindsIt) {
+    // Files from users' disks can repeat an attribute; the element's value of a
+    // name is its first one, on the song and on its resources alike.
+    const std::string text =
+        "<so name=\"first\" name=\"second\" disindex=\"3\" disindex=\"9\""
+        " songcharge=\"0\" songcharge=\"255\">"
+        "<res type=\"local\" path=\"p1\" path=\"p2\"/>"
+        "<res type=\"net\" type=\"cloud\" format=\"mp3\" rid=\"r1\" rid=\"r2\"/>"
+        "</so>";
+    XmlNode doc("");
+    ASSERT_TRUE(doc.loadString(text));
+    std::string name;
+    ASSERT_TRUE(doc.GetAttr("name", name));
+    ASSERT_EQ(name, "first");
+
+    auto s = Loaded(text);
+    EXPECT_EQ(s->GetSongName(), "first");
+    EXPECT_EQ(s->GetDisIndex(), 3);
+    EXPECT_EQ(s->GetPlayRight(), 15);
+    ASSERT_NE(s->GetLocalRes(), nullptr);
+    EXPECT_EQ(s->GetLocalRes()->GetPath(), "p1");
+    EXPECT_EQ(s->GetCloudRes(), nullptr);
+    ASSERT_NE(s->GetMP3(), nullptr);
+    EXPECT_EQ(s->GetMP3()->GetRid(), "r1");
+}
