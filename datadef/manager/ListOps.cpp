@@ -65,6 +65,10 @@ enListNameErrCode CSongListMgr::AddSongList(CSongListBase* parent, CSongListBase
     if (!nameOk) return ListNameInvalid;
 
     if (!parent) {
+        // A list taken from inside the old top leaves it first, so that it
+        // (and the handles to it) survive the old top's destruction.
+        CSongListBase* from = list->GetParent();
+        if (from && from != rootList) from->DettachChild(list);
         // The new list replaces the whole top of the tree. Handles to the old
         // lists are released first, so none names a destroyed list; the new
         // list itself is spared should it already stand there.

@@ -122,7 +122,6 @@ int CSongListMgr::DeleteListAllSongs(CSongListBase* list) {
 }
 
 int CSongListMgr::GetSongInfo(CSongListBase* list, int pos, CSongInfoBase*& out) {
-    out = nullptr;
     if (!_IsValid()) {
         _AlertError("GetSongInfo1 NotValid");
         return 0;
@@ -132,6 +131,7 @@ int CSongListMgr::GetSongInfo(CSongListBase* list, int pos, CSongInfoBase*& out)
         _AlertError(std::string("GetSongInfo1") + kNoSongVector1);
         return 0;
     }
+    out = nullptr;
     if (pos < 0 || static_cast<size_t>(pos) >= vec->size()) {
         _AlertError("GetSongInfo1\xbb\xf1\xc8\xa1\xb8\xe8\xc7\xfapos\xb3\xac\xb9\xfd\xb8\xe8\xc7\xfa\xca\xfd"
                     "\xc1\xbf");
@@ -143,7 +143,6 @@ int CSongListMgr::GetSongInfo(CSongListBase* list, int pos, CSongInfoBase*& out)
 
 int CSongListMgr::GetSongInfos(CSongListBase* list, std::vector<int> positions,
                                std::vector<CSongInfoBase*>& out) {
-    out.clear();
     if (!_IsValid()) {
         _AlertError("GetSongInfo2 NotValid");
         return 0;
@@ -153,13 +152,13 @@ int CSongListMgr::GetSongInfos(CSongListBase* list, std::vector<int> positions,
         _AlertError(std::string("GetSongInfo2") + kNoSongVector1);
         return 0;
     }
+    out.clear();
     for (int pos : positions)
         if (pos >= 0 && static_cast<size_t>(pos) < vec->size()) out.push_back((*vec)[pos]);
     return 1;
 }
 
 int CSongListMgr::GetListAllSongInfos(CSongListBase* list, std::vector<CSongInfoBase*>& out) {
-    out.clear();
     if (!_IsValid()) {
         _AlertError("GetListAllSongInfos NotValid");
         return 0;
@@ -169,6 +168,7 @@ int CSongListMgr::GetListAllSongInfos(CSongListBase* list, std::vector<CSongInfo
         _AlertError(std::string("GetListAllSongInfos") + kNoChildVector);
         return 0;
     }
+    out.clear();
     if (!children->empty()) {
         _AlertError("GetListAllSongInfos\xb6\xd4\xb7\xc7\xd2\xb6\xd7\xd3\xbd\xda\xb5\xe3\xd6\xb4\xd0\xd0\xbb\xf1"
                     "\xc8\xa1\xb8\xe8\xc7\xfa\xb5\xc4\xb2\xd9\xd7\xf7");
@@ -247,6 +247,12 @@ int CSongListMgr::ClearAll() {
     std::vector<CSongListBase*> old(*children);
     for (CSongListBase* child : old) rootList->DettachChild(child);
     children->clear();
-    for (CSongListBase* child : old) _DeleteSongListInThread(child);
+    for (CSongListBase* child : old) {
+        // A virtual list belongs to whoever made it: it only leaves the tree.
+        if (child && child->IsVirtual())
+            OnListDelete(child);
+        else
+            _DeleteSongListInThread(child);
+    }
     return 1;
 }

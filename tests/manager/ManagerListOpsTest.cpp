@@ -111,6 +111,24 @@ TEST_F(ListOps, NullParentReplacesTheWholeTopAndReleasesItsHandles) {
     EXPECT_EQ(fresh, found);
 }
 
+TEST_F(ListOps, NullParentKeepsAListTakenFromInsideTheOldTop) {
+    FillSongs(t.second, 2);
+    handle_weak* kept = mgr.OpenHandleWeak2(this, "kept", t.second);
+    handle_weak* gone = mgr.OpenHandleWeak2(this, "gone", t.group2);
+
+    EXPECT_EQ(ListNameOk, mgr.AddSongList(nullptr, t.group1, 0));
+    EXPECT_EQ(4, CountedList::Alive());  // root, group1 and its two lists
+    CSongListBase* out = nullptr;
+    EXPECT_EQ(1, mgr.GetSongList(std::string(kGroup1) + "->second", out));
+    EXPECT_EQ(t.second, out);
+    EXPECT_EQ(2u, t.second->GetSongInfoVector()->size());
+    // Handles below the list that stays keep naming their lists.
+    EXPECT_EQ(t.second, reinterpret_cast<handle_entry*>(kept)->target);
+    EXPECT_EQ(nullptr, reinterpret_cast<handle_entry*>(gone)->target);
+    EXPECT_EQ(0, mgr.CloseHandleWeak(this, "kept", kept));
+    EXPECT_EQ(0, mgr.CloseHandleWeak(this, "gone", gone));
+}
+
 TEST_F(ListOps, Rename) {
     EXPECT_EQ(ListNameExist, mgr.RenameSongList(t.second, "second"));
     EXPECT_EQ(ListNameExist, mgr.RenameSongList(t.second, kDefaultList));
@@ -203,6 +221,25 @@ TEST(ManagerLifecycle, FilterSeesTheTreeBeforeClearAndDestruction) {
         mgr.SetFilter(nullptr);
     }
     EXPECT_TRUE(filter.calls.empty());
+}
+
+TEST(ManagerLifecycle, ClearAllLeavesAVirtualTopListToItsOwner) {
+    TestFactory factory;
+    CSongListMgr mgr(&factory);
+    CSongListBase* own = NewList(kPlayLists);
+    own->SetVirtual(1);
+    ASSERT_EQ(ListNameOk, mgr.AddSongList(nullptr, own, 0));
+    const int before = CountedList::Alive();
+
+    EXPECT_EQ(1, mgr.ClearAll());
+    CSongListBase* probe = nullptr;
+    EXPECT_EQ(0, mgr.GetSongList(std::string(kPlayLists), probe));
+    // The tree never owned it: no thread may destroy it.
+    const bool destroyed = CountedList::WaitAliveAtMost(before - 1, 300);
+    EXPECT_FALSE(destroyed);
+    if (destroyed) return;
+    EXPECT_EQ(nullptr, own->GetParent());
+    delete own;
 }
 
 TEST(ManagerLifecycle, ClearAllEmptiesAtOnceAndDestroysInTheBackground) {

@@ -86,3 +86,25 @@ TEST_F(SongOps, Getters) {
     EXPECT_EQ(0, mgr.GetListAllSongInfos(t.group1, outs));
     EXPECT_TRUE(outs.empty());
 }
+
+TEST_F(SongOps, FailedChecksLeaveTheOutputsAsTheyWere) {
+    FillSongs(list, 2);
+    CSongInfoBase* kept = list->Access(0);
+    CSongListMgr invalid(nullptr);
+    AlertRecorder quiet;
+    for (CSongListMgr* m : {&mgr, &invalid}) {
+        CSongListBase* target = m == &mgr ? nullptr : list;  // null list, or not valid
+        CSongInfoBase* out = kept;
+        std::vector<CSongInfoBase*> outs{kept};
+        EXPECT_EQ(0, m->GetSongInfo(target, 0, out));
+        EXPECT_EQ(kept, out);
+        EXPECT_EQ(0, m->GetSongInfos(target, {1}, outs));
+        EXPECT_EQ(std::vector<CSongInfoBase*>{kept}, outs);
+        EXPECT_EQ(0, m->GetListAllSongInfos(target, outs));
+        EXPECT_EQ(std::vector<CSongInfoBase*>{kept}, outs);
+    }
+    // Past the checks the outputs are reset, whatever follows.
+    CSongInfoBase* out = kept;
+    EXPECT_EQ(0, mgr.GetSongInfo(list, 5, out));
+    EXPECT_EQ(nullptr, out);
+}
