@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -131,10 +133,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::ifstream in(argv[1]);
+    std::stringstream raw;
+    raw << in.rdbuf();
+    // A counter's coefficient of variation over repetitions is NaN when the
+    // counter is 0 in every one; the writer puts that out as a bare word.
+    const std::string text =
+        std::regex_replace(raw.str(), std::regex(": (-?nan|NaN|-?inf|-?Infinity)\\b"), ": null");
+    std::istringstream json(text);
     Json::Value root;
     Json::CharReaderBuilder builder;
     std::string errors;
-    if (!in || !Json::parseFromStream(builder, in, &root, &errors)) {
+    if (!in || !Json::parseFromStream(builder, json, &root, &errors)) {
         std::fprintf(stderr, "cannot read %s: %s\n", argv[1], errors.c_str());
         return 1;
     }

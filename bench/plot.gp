@@ -2,6 +2,8 @@
 # Called by scripts/bench-plot with: gnuplot -e "dir='DATA_DIR'; out='OUT.png'" plot.gp
 set terminal pngcairo size 1500,480 font ",10"
 set output out
+set termoption noenhanced
+set xrange [700:150000]
 set logscale xy
 set xlabel "songs in the list (n)"
 set ylabel "time (ms)"

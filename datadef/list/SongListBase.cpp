@@ -70,13 +70,16 @@ void CSongListBase::Clear() {
         if (!child) continue;
         bool ownedClone = std::find(virtualClones.begin(), virtualClones.end(), child) !=
                           virtualClones.end();
-        if (!child->virtualFlag || ownedClone) delete child;
+        if (!child->virtualFlag || ownedClone)
+            delete child;
+        else if (child->parent == this)
+            child->parent = nullptr;  // it outlives this node: no dangling parent
     }
     virtualClones.clear();
     children.clear();
     // The index must not outlive the songs it names.
     IndexClear();
-    pendingEnd = 0;
+    DropPending();
     for (CSongInfoBase* song : songs) delete song;
     songs.clear();
     for (CSongListBase* node : displacedChildren) delete node;

@@ -39,10 +39,20 @@ enum ListLoadingState : int32_t {
 // (GB18030) when the system knows it, else 936. Chosen once per process.
 QZDATADEF_API uint32_t GetGbCodePage();
 
+class CSongListBase;
+namespace QzListImpl {
+// Writes a renumbering that `owner` still holds pending, so that `song`, read
+// or written on its own, shows what the list's rules gave it. Compares the
+// address only: a song whose list is gone costs nothing and touches nothing.
+void ApplyPendingSerials(const CSongListBase* owner, const CSongInfoBase* song);
+}  // namespace QzListImpl
+
 class QZDATADEF_API CSongListBase {
     // The manager reads list files and loads on demand through the protected
     // readers (main file, background loader).
     friend class CSongListMgr;
+    friend void QzListImpl::ApplyPendingSerials(const CSongListBase* owner,
+                                               const CSongInfoBase* song);
 
 public:
     CSongListBase();
@@ -216,6 +226,10 @@ private:
     void SetLoadedChildren(std::vector<CSongListBase*>& fresh);
     void FlushSerials();
     void RePairUpTo(size_t end, size_t first, size_t count);
+    // One list of the process at a time may hold a renumbering pending (it is
+    // what songs look for, by address, before their serial is used).
+    bool TakePending(size_t end);
+    void DropPending();
 
     // Inverse of songIndex (song -> the key it is held under), so that a song
     // whose key changed after it was entered is still taken out when it leaves.
@@ -227,9 +241,14 @@ private:
     // A re-pairing not yet written to the songs: songs[0, pendingEnd) take
     // pendingCounter, pendingCounter - 1, ... Appending with re-pairing renumbers
     // every song before it; successive appends supersede each other, so only
-    // the last one is written, when the songs are next reached through the list.
+    // the last one is written, when the songs are next reached through the list
+    // or one of them is read or written on its own.
     size_t pendingEnd = 0;
     int pendingCounter = -1;
+    // songs[freshFirst, freshFirst + freshCount) were inserted by the pending
+    // re-pairing and already carry their numbers.
+    size_t freshFirst = 0;
+    size_t freshCount = 0;
     // Copies of virtual children made by CopyData: no one else owns them.
     std::vector<CSongListBase*> virtualClones;
 };

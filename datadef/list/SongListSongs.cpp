@@ -6,8 +6,11 @@
 #include "datadef/song/SongInfoBase.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <ctime>
+#include <mutex>
+#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -29,11 +32,79 @@ void RePairRange(std::vector<CSongInfoBase*>& v, size_t first, size_t last, int 
 // Below this many songs a re-pairing is written at once.
 constexpr size_t kEagerRePair = 64;
 
+namespace {
+
+// The list whose re-pairing is pending, and the thread it belongs to. Songs
+// compare their owning list with `g_pendingOwner` without a lock; the rest
+// changes under `g_pendingLock`.
+std::atomic<const CSongListBase*> g_pendingOwner{nullptr};
+std::thread::id g_pendingThread;
+std::mutex g_pendingLock;
+
+}  // namespace
+
+// A few songs just inserted need no renumbering; more than this many are not
+// looked through.
+constexpr size_t kFreshLookup = 8;
+
+void QzListImpl::ApplyPendingSerials(const CSongListBase* owner, const CSongInfoBase* song) {
+    if (!owner || g_pendingOwner.load(std::memory_order_acquire) != owner) return;
+    {
+        std::lock_guard<std::mutex> lock(g_pendingLock);
+        if (g_pendingOwner.load(std::memory_order_relaxed) != owner ||
+            g_pendingThread != std::this_thread::get_id())
+            return;
+    }
+    CSongListBase* list = const_cast<CSongListBase*>(owner);
+    if (list->freshCount <= kFreshLookup)
+        for (size_t i = list->freshFirst;
+             i < list->freshFirst + list->freshCount && i < list->songs.size(); ++i)
+            if (list->songs[i] == song) return;
+    list->FlushSerials();
+}
+
+bool CSongListBase::TakePending(size_t end) {
+    for (;;) {
+        CSongListBase* holder = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(g_pendingLock);
+            const CSongListBase* current = g_pendingOwner.load(std::memory_order_relaxed);
+            if (!current || current == this) {
+                pendingEnd = end;
+                pendingCounter = maxSongsSerialNum;
+                g_pendingThread = std::this_thread::get_id();
+                g_pendingOwner.store(this, std::memory_order_release);
+                return true;
+            }
+            // Another thread's list is not ours to touch: renumber at once.
+            if (g_pendingThread != std::this_thread::get_id()) return false;
+            holder = const_cast<CSongListBase*>(current);
+        }
+        // A list of this thread gives its pending re-pairing up (it writes it);
+        // a list releases the slot before it goes away, so it is alive.
+        holder->FlushSerials();
+    }
+}
+
+void CSongListBase::DropPending() {
+    pendingEnd = 0;
+    freshCount = 0;
+    if (g_pendingOwner.load(std::memory_order_acquire) != this) return;
+    std::lock_guard<std::mutex> lock(g_pendingLock);
+    if (g_pendingOwner.load(std::memory_order_relaxed) == this)
+        g_pendingOwner.store(nullptr, std::memory_order_release);
+}
+
 void CSongListBase::FlushSerials() {
     if (!pendingEnd) return;
-    const size_t end = pendingEnd;
-    pendingEnd = 0;
-    RePairRange(songs, 0, end, pendingCounter);
+    const size_t end = std::min(pendingEnd, songs.size());
+    // The songs that the re-pairing inserted got their numbers then; what they
+    // hold now (a caller may have changed it) stands.
+    const size_t freshEnd = freshFirst + freshCount;
+    DropPending();
+    int counter = pendingCounter;
+    for (size_t i = 0; i < end && counter >= 0; ++i, --counter)
+        if ((i < freshFirst || i >= freshEnd) && songs[i]) songs[i]->SetSongDefaultIndex(counter);
 }
 
 CSongInfoBase* CSongListBase::Access(int i) {
@@ -59,20 +130,23 @@ int CSongListBase::SetVecSongsSortIndex(CSongInfoBase* song) {
 
 void CSongListBase::RePairUpTo(size_t end, size_t first, size_t count) {
     // Re-pairs songs[0, end) from maxSongsSerialNum (rule 2). Any pending
-    // re-pairing lies within [0, end) and is superseded. Long runs are left
-    // pending; the songs just inserted get their numbers at once.
-    pendingEnd = 0;
-    if (end <= kEagerRePair) {
-        RePairRange(songs, 0, end, maxSongsSerialNum);
-        return;
+    // re-pairing lies within [0, end) and is superseded, unless the maximum was
+    // lowered meanwhile: the new one then stops short of it, which is written
+    // first. Long runs are left pending; the songs just inserted get their
+    // numbers at once.
+    if (pendingEnd && maxSongsSerialNum < pendingCounter) FlushSerials();
+    DropPending();
+    if (end > kEagerRePair) {
+        for (size_t i = first; i < first + count && i < end; ++i) {
+            long long serial = static_cast<long long>(maxSongsSerialNum) - static_cast<long long>(i);
+            if (serial < 0) break;
+            if (songs[i]) songs[i]->SetSongDefaultIndex(static_cast<int>(serial));
+        }
+        freshFirst = first;
+        freshCount = std::min(count, end - first);
+        if (TakePending(end)) return;
     }
-    pendingEnd = end;
-    pendingCounter = maxSongsSerialNum;
-    for (size_t i = first; i < first + count && i < end; ++i) {
-        long long serial = static_cast<long long>(maxSongsSerialNum) - static_cast<long long>(i);
-        if (serial < 0) break;
-        if (songs[i]) songs[i]->SetSongDefaultIndex(static_cast<int>(serial));
-    }
+    RePairRange(songs, 0, end, maxSongsSerialNum);
 }
 
 unsigned int CSongListBase::InsertOneSong(int pos, CSongInfoBase* song, int rePair) {
@@ -127,6 +201,9 @@ CSongInfoBase* CSongListBase::ReplaceSong(int pos, CSongInfoBase* song) {
     // Handing a song back as "replaced" while it stays in the list would let
     // the caller destroy a song the list still holds.
     if (old == song) return nullptr;
+    // Standing elsewhere in the list as well, it would be destroyed twice.
+    if (song->GetParent() == this && std::find(songs.begin(), songs.end(), song) != songs.end())
+        return nullptr;
     if (old) {
         song->SetAddTime(old->GetAddTime());
         song->SetSongDefaultIndex(old->GetSongDefaultIndex());
@@ -226,7 +303,7 @@ unsigned int CSongListBase::DeleteSongsIf(bool (*predicate)(int, CSongInfoBase*,
 
 unsigned int CSongListBase::DeleteAllSongs() {
     const unsigned int count = static_cast<unsigned int>(songs.size());
-    pendingEnd = 0;
+    DropPending();
     IndexClear();
     for (CSongInfoBase* song : songs) delete song;
     songs.clear();

@@ -100,6 +100,8 @@ CSongInfoBase::~CSongInfoBase() {
 }
 
 void CSongInfoBase::Clear() {
+    // A renumbering still pending must not overwrite the serial cleared here.
+    QzListImpl::ApplyPendingSerials(parent, this);
     DestroySlot(wma);
     DestroySlot(mp3);
     DestroySlot(wmv);
@@ -393,8 +395,15 @@ void CSongInfoBase::SetOrigin(const _stSongSource& source) {
 int CSongInfoBase::GetTPay() const { return tPay; }
 void CSongInfoBase::SetTPay(int p) { tPay = p; }
 void CSongInfoBase::SetFeeType(int f) { feeType = f; }
-int CSongInfoBase::GetSongDefaultIndex() const { return songDefaultIndex; }
-void CSongInfoBase::SetSongDefaultIndex(int i) { songDefaultIndex = i; }
+// The owning list may still hold a renumbering of its songs pending.
+int CSongInfoBase::GetSongDefaultIndex() const {
+    QzListImpl::ApplyPendingSerials(parent, this);
+    return songDefaultIndex;
+}
+void CSongInfoBase::SetSongDefaultIndex(int i) {
+    QzListImpl::ApplyPendingSerials(parent, this);
+    songDefaultIndex = i;
+}
 int CSongInfoBase::IsThreeDaysVip() const { return threeDaysVip; }
 void CSongInfoBase::SetThreeDaysVipFlag(int v) { threeDaysVip = v; }
 std::string CSongInfoBase::GetWebSource() const { return webSource; }

@@ -6,6 +6,7 @@
 #include "datadef/song/SongInfoBase.h"
 
 #include "datadef/host/qzlib/Xml.h"
+#include "datadef/list/SongListBase.h"
 #include "datadef/song/MediaCode.h"
 #include "datadef/song/NetResource.h"
 
@@ -361,6 +362,8 @@ void Replace(T*& slot, T* res) {
 
 void CSongInfoBase::SaveToXml(QzLib::Xml::iterator it) const {
     XmlNode node = *it;
+    // The serial written is the one the owning list's rules give now.
+    QzListImpl::ApplyPendingSerials(parent, this);
 
     const std::string musicRid = GetRid();
     if (!musicRid.empty())
@@ -601,6 +604,8 @@ static_assert(SA_FEETYPE < 64 && RA_COUNT <= 64, "attribute ids fit a 64-bit mas
 
 void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
     XmlNode node = *it;
+    // A renumbering still pending must not overwrite the serial read here.
+    QzListImpl::ApplyPendingSerials(parent, this);
 
     // Values that an absent attribute gives.
     codeHighest = 0;

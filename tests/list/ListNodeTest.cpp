@@ -3,10 +3,12 @@
 
 #include "support/ListFixtures.h"
 
+#include "datadef/host/qzlib/Xml.h"
 #include "datadef/persist/PlaylistHandle.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -211,6 +213,61 @@ TEST(SerialNumbers, MatchTheRulesUnderMixedOperations) {
     }
 }
 
+// Songs the caller holds show the serials the rules give at every moment, and
+// so do the songs' own readers and writers; a lowered maximum is honoured.
+TEST(SerialNumbers, HeldSongsSeeTheRulesAtOnce) {
+    std::srand(11);
+    for (int round = 0; round < 10; ++round) {
+        CSongListBase list;
+        SerialModel model;
+        std::vector<CSongInfoBase*> held;  // the list's songs, in list order
+        CSongInfoBase* last = nullptr;
+        for (int step = 0; step < 500; ++step) {
+            const int size = static_cast<int>(model.serials.size());
+            const int op = std::rand() % 12;
+            if (op < 6) {
+                // Mostly appends, which are what keep a renumbering pending.
+                int pos = std::rand() % 3 ? -1 : std::rand() % (size + 1);
+                CSongInfoBase* song = MakeSong("s");
+                unsigned int at = list.InsertOneSong(pos, song, 1);
+                model.Insert(pos, {-1}, true);
+                held.insert(held.begin() + at, song);
+                last = song;
+            } else if (op < 7) {
+                model.max = std::rand() % (size + 3) - 1;
+                list.RePairMaxSongsSerialNum(model.max);
+            } else if (op < 8 && size > 0) {
+                // Often the song just inserted, which already has its number.
+                int i = std::rand() % size;
+                if (std::rand() % 2 && last)
+                    i = static_cast<int>(std::find(held.begin(), held.end(), last) - held.begin());
+                int serial = std::rand() % 1000;
+                held[i]->SetSongDefaultIndex(serial);
+                model.serials[i] = serial;
+            } else if (op < 9 && size > 0) {
+                int i = std::rand() % size;
+                if (held[i] == last) last = nullptr;
+                list.DeleteSongsByPos({i});
+                model.serials.erase(model.serials.begin() + i);
+                held.erase(held.begin() + i);
+            } else if (op < 10 && size > 0) {
+                // The song's own XML carries its serial.
+                int i = std::rand() % size;
+                QzLib::Xml::XmlNode node("so");
+                held[i]->SaveToXml(QzLib::Xml::iterator(node));
+                int written = -1;
+                node.GetAttr("sortdefindex", written);
+                ASSERT_EQ(written, model.serials[i]) << "round " << round << " step " << step;
+            } else {
+                for (int i = 0; i < size; ++i)
+                    ASSERT_EQ(held[i]->GetSongDefaultIndex(), model.serials[i])
+                        << "round " << round << " step " << step << " song " << i;
+            }
+        }
+        ASSERT_EQ(Serials(list), model.serials);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Song operations.
 
@@ -249,8 +306,13 @@ TEST(SongOps, ReplaceSong) {
     EXPECT_EQ(replacement->GetAddTime(), 1234);
     EXPECT_EQ(replacement->GetSongDefaultIndex(), old->GetSongDefaultIndex());
     EXPECT_EQ(replacement->GetParent(), &list);
-    // Replacing a song by itself hands nothing back.
+    // Replacing a song by itself hands nothing back; nor does a song standing
+    // elsewhere in the list, which would then stand twice.
     EXPECT_EQ(list.ReplaceSong(1, replacement), nullptr);
+    CSongInfoBase* first = list.Access(0);
+    EXPECT_EQ(list.ReplaceSong(0, replacement), nullptr);
+    EXPECT_EQ(list.Access(0), first);
+    EXPECT_EQ(list.Access(1), replacement);
 }
 
 bool IsOdd(int, CSongInfoBase* song, void*) { return song->GetSongName().back() % 2 == 1; }
@@ -345,13 +407,20 @@ TEST(Tree, AttachDetachCount) {
     EXPECT_EQ(root.GetChildrenVector()->size(), 1u);
     delete c;
 
-    // A virtual child outlives its parent.
-    CSongListBase* v = new CSongListBase();
+    // A virtual child outlives its parent, and no longer names it: it can
+    // join another parent and tell its full name.
+    CSongListBase* v = MakeList(nullptr, "v");
     v->SetVirtual(1);
     {
         CSongListBase owner;
+        owner.SetName("owner");
         owner.AttachChild(v, -1);
     }
+    EXPECT_EQ(v->GetParent(), nullptr);
+    EXPECT_EQ(v->GetFullName(), "v");
+    a->AttachChild(v, -1);
+    EXPECT_EQ(v->GetParent(), a);
+    a->DettachChild(v);
     delete v;
 }
 
