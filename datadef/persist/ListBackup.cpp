@@ -28,13 +28,13 @@ namespace {
 constexpr size_t kBlockSize = 1048576;
 constexpr uint64_t kMaxArchiveSize = 4294967295ull;
 
-// Files with the extension "pl" directly in `folder`, as full paths.
-std::vector<std::string> ListFilesIn(const std::string& folder) {
+// Files with the extension "pl" directly in `folder`, as full paths; false
+// when the folder cannot be read (which is not the same as holding none).
+bool ListFilesIn(const std::string& folder, std::vector<std::string>& files) {
     std::vector<std::string> dirs;
-    std::vector<std::string> files;
     std::vector<std::string> filters{"pl"};
-    QzLib::Dir::FindDirAndFile(dirs, files, folder, filters, 1);
-    return files;
+    files.clear();
+    return QzLib::Dir::FindDirAndFile(dirs, files, folder, filters, 1) != 0;
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -87,7 +87,9 @@ int ScrambleArchive(const std::string& path) {
 
 int CopyListFiles(const std::string& source, const std::string& target) {
     if (target.empty()) return 0;
-    for (const std::string& file : ListFilesIn(source)) {
+    std::vector<std::string> files;
+    if (!ListFilesIn(source, files)) return 0;
+    for (const std::string& file : files) {
         if (file.empty()) continue;
         std::string name;
         QzLib::Dir::GetShortFileName(file, name);
@@ -179,10 +181,14 @@ int CSongListMgr::BackupList(const std::string& mainFile, const std::string& arc
 
     int ok = CopyListFiles(folder, temp) && IsListValid(temp + "\\" + mainName);
     if (ok) {
-        std::vector<std::string> files = QzBackup::ListFilesIn(folder);
-        ok = QzLib::Filezip::Compress(files, archive) ? 1 : 0;
-        if (ok && ScrambleArchive(archive) != 0) ok = 0;
-        if (!ok) QzPlatform::DeleteFile(archive);
+        // Made and scrambled beside its place, then moved there in one step:
+        // the archive path never holds a partial or unscrambled archive.
+        const std::string made = archive + ".new";
+        std::vector<std::string> files;
+        ok = QzBackup::ListFilesIn(folder, files) && QzLib::Filezip::Compress(files, made) &&
+             ScrambleArchive(made) == 0 &&
+             QzPlatform::ReplaceFile(made, archive);
+        if (!ok) QzPlatform::DeleteFile(made);
     }
     RemoveTempFolder(temp);
     return ok;
@@ -193,20 +199,20 @@ int CSongListMgr::RenewList(const std::string& archive, const std::string& mainF
     if (archive.empty() || folder.empty() || !QzLib::Dir::IsExistFile(archive) ||
         !QzLib::Dir::IsExistFile(folder))
         return 0;
-    if (ScrambleArchive(archive) != 0) return 0;
-
+    // The archive itself is never written: a copy of it is unscrambled and
+    // read, so no failure on the way can leave the backup half transformed.
     const std::string temp = MakeTempFolder();
-    if (temp.empty()) {
-        ScrambleArchive(archive);
-        return 0;
-    }
+    if (temp.empty()) return 0;
+    const std::string plain = MakeTempFolder();
+    const std::string copy = plain.empty() ? std::string() : plain + "\\archive.zip";
     int ok = 0;
     std::vector<std::string> extracted;
-    if (QzLib::Filezip::UnCompress(archive, temp, extracted, true) &&
+    if (!copy.empty() && QzLib::Dir::CopyFileA(archive, copy, 1) && ScrambleArchive(copy) == 0 &&
+        QzLib::Filezip::UnCompress(copy, temp, extracted, true) &&
         IsListValid(temp + "\\" + mainFileName)) {
         ok = _ReplaceListFiles(temp, folder);
     }
-    ScrambleArchive(archive);
+    RemoveTempFolder(plain);
     RemoveTempFolder(temp);
     return ok;
 }
@@ -220,8 +226,8 @@ int CSongListMgr::_ReplaceListFiles(const std::string& restored, const std::stri
         RemoveTempFolder(keep);
         return 0;
     }
-    QzLib::Dir::ClearDir(folder, "");
-    int ok = CopyListFiles(restored, folder);
+    // A file that could not be removed would stay among the restored ones.
+    int ok = QzLib::Dir::ClearDir(folder, "") && CopyListFiles(restored, folder);
     if (!ok) {
         QzLib::Dir::ClearDir(folder, "");
         CopyListFiles(keep, folder);

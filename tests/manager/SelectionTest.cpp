@@ -83,6 +83,13 @@ TEST_F(SelectionAlerts, InvalidManagerRaisesNotValidFirst) {
     EXPECT_EQ(0, song->IsSelected());
     EXPECT_EQ(1u, l->GetSongInfoVector()->size());
     EXPECT_EQ(0xFFFFFFFFu, l->GetDwSortType());
+
+    // Sorting a stretch has no validity check: it sorts and stays silent.
+    const uint32_t byName = 0;
+    int result = -1;
+    EXPECT_EQ("", StdoutOf([&] { result = mgr->SortSongInfosInSpecialArea(l, byName, 1, 0, 0); }));
+    EXPECT_EQ(1, result);
+    EXPECT_EQ(0u, l->GetDwSortType());
 }
 
 TEST_F(SelectionAlerts, NullArguments) {

@@ -421,6 +421,12 @@ TEST_F(Sorting, TextFollowsStrcollUnderRealCollationRules) {
     // "9-" and "9" each followed by the same Chinese character, strcoll and
     // strxfrm disagree here); the sort follows strcoll.
     qztest::TempDir dir;
+    struct Restore {
+        ~Restore() {
+            std::setlocale(LC_COLLATE, "C");
+            unsetenv("LOCPATH");
+        }
+    } restore;
     const std::string loc = GbkCollationLocale(dir);
     if (loc.empty()) GTEST_SKIP() << "no GBK locale with collation rules";
     std::mt19937 gen(4321);
@@ -441,8 +447,6 @@ TEST_F(Sorting, TextFollowsStrcollUnderRealCollationRules) {
             ASSERT_FALSE(QzSorting::SongGoesBefore(after[i], after[i - 1], SongSortName, asc))
                 << loc << " asc " << asc << " at " << i;
     }
-    std::setlocale(LC_COLLATE, "C");
-    unsetenv("LOCPATH");
 }
 
 TEST_F(Sorting, MixedCloudAddTimesStayInsideTheList) {

@@ -329,6 +329,14 @@ TEST_F(MainFileTest, LoadFailuresAlertAndLeaveNull) {
     for (const char* msg : {"LoadSongListFromXmlFile NotValid\n", "LoadSongListFromXmlString NotValid\n",
                             "SaveSongListToXmlFile NotValid\n"})
         EXPECT_NE(invalidOut.find(msg), std::string::npos) << msg;
+
+    // The main file is saved without a validity check.
+    CSongListBase top;
+    top.SetName("top");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(1, invalid.SaveSongListMainFile(&top, dir.file("invalid.xml")));
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(QzPlatform::FileExists(dir.file("invalid.xml")));
 }
 
 TEST_F(MainFileTest, ReadingNamesUnnamedChildrenAndTakesAnyTag) {

@@ -101,3 +101,29 @@ private:
 };
 
 }  // namespace qztest
+
+#include "datadef/host/qzlib/Dir.h"
+
+#include <map>
+
+namespace qztest {
+
+// Every regular file directly in a folder, name -> bytes.
+inline std::map<std::string, std::string> FolderFiles(const std::string& folder) {
+    std::vector<QzPlatform::DirEntry> entries;
+    std::map<std::string, std::string> out;
+    if (!QzPlatform::ListFolder(folder, entries)) return out;
+    for (const QzPlatform::DirEntry& e : entries)
+        if (!e.isDirectory) out[e.name] = ReadGbk(folder + e.name);
+    return out;
+}
+
+// Makes a folder hold exactly these files.
+inline void ResetFolder(const std::string& folder, const std::map<std::string, std::string>& files) {
+    QzPlatform::MakeDir(folder);
+    for (const auto& [name, bytes] : FolderFiles(folder))
+        if (!files.count(name)) QzPlatform::DeleteFile(folder + name);
+    for (const auto& [name, bytes] : files) WriteGbk(folder + name, bytes);
+}
+
+}  // namespace qztest
