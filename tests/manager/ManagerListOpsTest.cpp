@@ -221,6 +221,16 @@ TEST(ManagerLifecycle, FilterSeesTheTreeBeforeClearAndDestruction) {
         mgr.SetFilter(nullptr);
     }
     EXPECT_TRUE(filter.calls.empty());
+
+    // An empty root: the filter is still told.
+    {
+        CSongListMgr mgr(&factory);
+        filter.mgr = &mgr;
+        mgr.SetFilter(&filter);
+        EXPECT_EQ(1, mgr.ClearAll());
+        EXPECT_EQ(std::vector<std::string>{"clear"}, filter.calls);
+        mgr.SetFilter(nullptr);
+    }
 }
 
 TEST(ManagerLifecycle, ClearAllLeavesAVirtualTopListToItsOwner) {
