@@ -670,7 +670,7 @@ int CmdBackup(Session& s, Args& a) {
     QzPlatform::GetFileSize(gbk, size);
     std::vector<std::string> dirs, files;
     QzLib::Dir::FindDirAndFile(dirs, files, s.folder.Dir(), {"pl"}, 0);
-    std::printf("backed up %s of %s into %s (%llu bytes)\n", Plural(files.size(), "list file", "list files").c_str(),
+    std::printf("backed up %s of %s into %s (%llu bytes)\n", Plural(files.size(), ".pl file", ".pl files").c_str(),
                 ToUtf8(s.folder.Dir()).c_str(), archive.c_str(), static_cast<unsigned long long>(size));
     return 0;
 }
@@ -690,7 +690,7 @@ int CmdRenew(Session& s, Args& a) {
     std::vector<std::string> dirs, files;
     QzLib::Dir::FindDirAndFile(dirs, files, s.folder.Dir(), {"pl"}, 0);
     std::printf("renewed %s from %s: %s restored\n", ToUtf8(s.folder.Dir()).c_str(), archive.c_str(),
-                Plural(files.size(), "list file", "list files").c_str());
+                Plural(files.size(), ".pl file", ".pl files").c_str());
     return 0;
 }
 

@@ -151,7 +151,9 @@ void PrintTree(Folder& folder) {
             if (p.list == list) flags.push_back("FILE " + p.reason);
         std::string flagText;
         for (const std::string& f : flags) flagText += (flagText.empty() ? "" : ", ") + f;
-        std::printf("%s %9s  %s\n", Fit(line.first, width).c_str(), count.c_str(), flagText.c_str());
+        std::string row = Fit(line.first, width) + " " + FitRight(count, 9) + "  " + flagText;
+        while (!row.empty() && row.back() == ' ') row.pop_back();
+        std::printf("%s\n", row.c_str());
     }
     std::printf("%zu songs in %zu lists\n", songs, lists);
 }
