@@ -15,6 +15,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <utility>
+#include <vector>
 
 using QzLib::Xml::XmlNode;
 using namespace QzListImpl;
@@ -54,6 +56,26 @@ bool KeepDamagedFile(const std::string& path) {
         if (n) aside += "." + std::to_string(n);
         if (QzPlatform::FileExists(aside)) continue;
         return QzPlatform::MoveFile(path, aside);
+    }
+    return false;
+}
+
+// Lists nest a few levels deep; reading, saving and destroying a tree all
+// walk it by recursion, so a list-of-lists file nested deeper than this is
+// refused whole rather than allowed to exhaust the stack.
+constexpr size_t kMaxListDepth = 1024;
+
+// Whether the elements of `doc` nest deeper than `limit`, found without
+// recursion.
+bool NestedDeeperThan(const XmlNode& doc, size_t limit) {
+    std::vector<std::pair<QzLib::Xml::iterator, size_t>> stack{{QzLib::Xml::iterator(doc), 1}};
+    while (!stack.empty()) {
+        auto top = stack.back();
+        stack.pop_back();
+        if (top.second > limit) return true;
+        for (QzLib::Xml::iterator it = top.first->ChildBegin(), end = top.first->ChildEnd(); it != end;
+             ++it)
+            stack.push_back({it, top.second + 1});
     }
     return false;
 }
@@ -136,6 +158,7 @@ int CSongListBase::RealLoad() {
     XmlNode doc;
     if (!doc.LoadFile(localPath + GetSaveFileName()) || !doc.IsValid()) return 0;
     if (doc.TagName() == "so") return 0;
+    if (NestedDeeperThan(doc, kMaxListDepth)) return 0;
     std::vector<CSongListBase*> fresh;
     SetLoadedChildren(fresh);
     QzLib::Xml::iterator root(doc);

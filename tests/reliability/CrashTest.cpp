@@ -129,3 +129,42 @@ TEST(CrashConsistency, ListFile) {
               << " times, the set being saved " << figures.laterSet << " times" << std::endl;
     delete top;
 }
+
+#include "support/MgrFixture.h"
+
+#include "datadef/host/qzlib/Dir.h"
+#include "datadef/manager/SongListMgr.h"
+
+TEST(CrashConsistency, MainFile) {
+    TempDir dir;
+    Reports reports;
+    QzLib::Dir::SetQzPath(118, dir.path());
+    TestFactory factory;
+    CSongListMgr mgr(&factory);
+    CSongListBase* top = NewList("top");
+    mgr.AddSongList(nullptr, top, 0);
+    const std::string mainFile = dir.file("main.pl");
+
+    // Set n is a top list whose lists are named as the songs of set n.
+    CrashPlan plan;
+    plan.save = [&](long n) {
+        for (CSongListBase* old : std::vector<CSongListBase*>(*top->GetChildrenVector())) {
+            top->DettachChild(old);
+            delete old;
+        }
+        for (const std::string& name : SongSet(n)) top->AttachChild(NewList(name), -1);
+        return mgr.SaveSongListMainFile(nullptr, mainFile) == 1;
+    };
+    plan.read = [&]() -> long {
+        CSongListBase* tree = nullptr;
+        if (!mgr.LoadSongListFromXmlFile(mainFile, tree) || !tree) return -1;
+        std::vector<std::string> names;
+        for (CSongListBase* l : *tree->GetChildrenVector()) names.push_back(l->GetName());
+        delete tree;
+        return WhichSet(names);
+    };
+    const CrashFigures figures = KillWhileSaving(plan);
+    std::cout << "[ figures ] MainFile: " << kTrials << " kills after " << figures.savesDone
+              << " finished saves; file held the last finished set " << figures.earlierSet
+              << " times, the set being saved " << figures.laterSet << " times" << std::endl;
+}
