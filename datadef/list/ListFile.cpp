@@ -14,6 +14,7 @@
 #include "datadef/song/SongInfoBase.h"
 
 #include <cerrno>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -182,8 +183,12 @@ void CSongListBase::SetLoadedSongs(std::vector<CSongInfoBase*>& fresh) {
     songs.swap(fresh);
 }
 
-void CSongListBase::ReadSongs(XmlNode& root, bool enterIndex) {
-    const bool renumber = maxSongsSerialNum < 0;
+void CSongListBase::ReadSongs(XmlNode& root, bool enterIndex, bool keepAdded) {
+    // Songs added while the contents were still on disk are the user's: they
+    // stay, ahead of the songs read, numbered as when the loader hands songs
+    // to a list that already holds some.
+    keepAdded = keepAdded && !songs.empty();
+    const bool renumber = !keepAdded && maxSongsSerialNum < 0;
     std::vector<CSongInfoBase*> fresh;
     for (QzLib::Xml::iterator it = root.ChildBegin(), end = root.ChildEnd(); it != end; ++it) {
         CSongInfoBase* song = CreateSongInfo();
@@ -197,15 +202,30 @@ void CSongListBase::ReadSongs(XmlNode& root, bool enterIndex) {
         fresh.push_back(song);
         if (renumber) ++maxSongsSerialNum;
     }
-    SetLoadedSongs(fresh);
-    if (enterIndex) TryBuildIndex();
-    if (renumber) RePairVecSongSortIndex(songs, maxSongsSerialNum);
+    const size_t read = fresh.size();
+    if (keepAdded) {
+        FlushSerials();
+        songs.reserve(songs.size() + read);
+        for (CSongInfoBase* song : fresh) {
+            if (maxSongsSerialNum < INT_MAX) ++maxSongsSerialNum;
+            songs.push_back(song);
+        }
+        RePairVecSongSortIndex(songs, maxSongsSerialNum);
+        if (enterIndex) TryBuildIndex();
+    } else {
+        SetLoadedSongs(fresh);
+        if (enterIndex) TryBuildIndex();
+        if (renumber) RePairVecSongSortIndex(songs, maxSongsSerialNum);
+    }
     if (listSongCount != -1 &&
-        static_cast<uint32_t>(songs.size()) < static_cast<uint32_t>(listSongCount) && !virtualFlag)
+        static_cast<uint32_t>(read) < static_cast<uint32_t>(listSongCount) && !virtualFlag)
         OnLoadSongInfoException();
 }
 
 int CSongListBase::RealLoadSongInfo() {
+    // On first access (not on the loader's behalf, which hands the songs over
+    // to the list itself) songs added meanwhile are kept.
+    const bool keepAdded = !loaded && loadingState != ListLoadingInProgress;
     loaded = 1;
     if (localPath.empty()) return 0;
     const std::string path = localPath + GetSaveFileName();
@@ -213,7 +233,7 @@ int CSongListBase::RealLoadSongInfo() {
     if (doc.LoadFile(path) && doc.IsValid()) {
         YL_Log(kLoadLog, 0, kLoadSource, "load suc[%s]", path.c_str());
         if (doc.TagName() == "pl") return 0;
-        ReadSongs(doc, true);
+        ReadSongs(doc, true, keepAdded);
         return 1;
     }
     YL_Log(kLoadLog, 0, kLoadSource, "load failed[%s]", path.c_str());
@@ -247,7 +267,7 @@ int CSongListBase::RealLoadSongInfo() {
     YL_Log(kLoadLog, 0, kLoadSource, "reload res = %d", reloaded);
     if (reloaded) {
         if (again.TagName() == "pl") return 0;
-        ReadSongs(again, true);
+        ReadSongs(again, true, keepAdded);
         return 1;
     }
     XmlNode emptyFile("so");
@@ -301,7 +321,7 @@ int CSongListBase::RealLoadSongInfoFromString(const char* text) {
     if (!doc.loadString(text) || !doc.IsValid()) return 0;
     if (doc.TagName() == "pl") return 0;
     // The loader rebuilds the index when it hands the songs over.
-    ReadSongs(doc, false);
+    ReadSongs(doc, false, false);
     return 1;
 }
 

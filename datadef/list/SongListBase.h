@@ -221,7 +221,7 @@ private:
     void IndexPut(const std::string& key, CSongInfoBase* song);
     void IndexEraseKey(const std::string& key);
     void IndexClear();
-    void ReadSongs(QzLib::Xml::XmlNode& root, bool enterIndex);
+    void ReadSongs(QzLib::Xml::XmlNode& root, bool enterIndex, bool keepAdded);
     void SetLoadedSongs(std::vector<CSongInfoBase*>& fresh);
     void SetLoadedChildren(std::vector<CSongListBase*>& fresh);
     void FlushSerials();

@@ -129,6 +129,18 @@ TEST_F(ListOps, NullParentKeepsAListTakenFromInsideTheOldTop) {
     EXPECT_EQ(0, mgr.CloseHandleWeak(this, "gone", gone));
 }
 
+TEST_F(ListOps, ACycleIsRefusedNotReportedAsDone) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ListNameFailed, mgr.AddSongList(t.group1, t.group1, -1));
+    EXPECT_EQ(ListNameFailed, mgr.AddSongList(t.defaultList, t.group1, -1));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("AddSongList pList is pParent or one of its ancestors\n"));
+    // The tree is as it was.
+    EXPECT_EQ(t.top, t.group1->GetParent());
+    EXPECT_EQ(t.group1, t.defaultList->GetParent());
+    EXPECT_EQ((std::vector<std::string>{kDefaultList, "second"}), ChildNames(t.group1));
+}
+
 TEST_F(ListOps, Rename) {
     EXPECT_EQ(ListNameExist, mgr.RenameSongList(t.second, "second"));
     EXPECT_EQ(ListNameExist, mgr.RenameSongList(t.second, kDefaultList));
