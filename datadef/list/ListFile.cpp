@@ -129,7 +129,9 @@ void CSongListBase::SaveToFile(const std::string& folder) {
     else
         SaveSongNode(root);
 
-    const int bSaveTmpSuc = doc.SaveFile(tempPath) ? 1 : 0;
+    // The temporary file is not flushed on its own: it is read back before it
+    // is used, and ReplaceFile flushes it before it takes the list file's place.
+    const int bSaveTmpSuc = doc.SaveFileUnflushed(tempPath) ? 1 : 0;
     XmlNode check;
     const int bLoadTmpSuc = check.LoadFile(tempPath) ? 1 : 0;
     const int bTmpValid = check.IsValid() ? 1 : 0;

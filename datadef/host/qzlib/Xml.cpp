@@ -302,6 +302,45 @@ struct StringWriter : pugi::xml_writer {
     }
 };
 
+constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n";
+
+// Indentation grows with depth; a deeply nested document is written without it
+// so that its size stays that of its content.
+unsigned SaveFlags(const pugi::xml_document& doc) {
+    return pugi::format_no_declaration |
+           (MaxDepth(doc, 64) >= 64 ? pugi::format_raw : pugi::format_indent);
+}
+
+// pugixml's output gathered into large writes to a file; after a failed write
+// the rest is dropped.
+class FileTextWriter : public pugi::xml_writer {
+public:
+    explicit FileTextWriter(const QzPlatform::FileSink& sink) : sink_(sink) { buffer_.reserve(kSize); }
+    void write(const void* data, size_t size) override {
+        if (!ok_) return;
+        if (buffer_.size() + size > kSize) Flush();
+        if (!ok_) return;
+        if (size >= kSize)
+            ok_ = sink_(static_cast<const char*>(data), size);
+        else
+            buffer_.append(static_cast<const char*>(data), size);
+    }
+    bool Finish() {
+        Flush();
+        return ok_;
+    }
+
+private:
+    void Flush() {
+        if (ok_ && !buffer_.empty()) ok_ = sink_(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+    static constexpr size_t kSize = size_t(1) << 20;
+    const QzPlatform::FileSink& sink_;
+    std::string buffer_;
+    bool ok_ = true;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -377,25 +416,39 @@ int XmlNode::loadString(const std::string& text) { return LoadBytes(text); }
 std::string XmlNode::ToString() const {
     pugi::xml_node root = doc_->doc.document_element();
     if (!root) return std::string();
-    // Indentation grows with depth; a deeply nested document is written
-    // without it so that its size stays that of its content.
-    unsigned flags = pugi::format_no_declaration;
-    flags |= MaxDepth(doc_->doc, 64) >= 64 ? pugi::format_raw : pugi::format_indent;
     StringWriter writer;
-    writer.text = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n";
-    doc_->doc.save(writer, "\t", flags, pugi::encoding_utf8);
+    writer.text = kDeclaration;
+    doc_->doc.save(writer, "\t", SaveFlags(doc_->doc), pugi::encoding_utf8);
     return std::move(writer.text);
 }
 
-int XmlNode::SaveFile(const std::string& path) const {
+int XmlNode::WriteFile(const std::string& path, bool sync) const {
+    // The text goes to the file as it is made, without a copy of the whole.
     try {
-        std::string text = ToString();
-        if (text.empty()) return 0;
-        return QzPlatform::WriteFileAtomic(path, text) ? 1 : 0;
+        if (!doc_->doc.document_element()) return 0;
+        const unsigned flags = SaveFlags(doc_->doc);
+        return QzPlatform::WriteFileFrom(path, sync,
+                                         [&](const QzPlatform::FileSink& sink) {
+                                             try {
+                                                 FileTextWriter writer(sink);
+                                                 writer.write(kDeclaration, sizeof kDeclaration - 1);
+                                                 doc_->doc.save(writer, "\t", flags,
+                                                                pugi::encoding_utf8);
+                                                 return writer.Finish();
+                                             } catch (const std::bad_alloc&) {
+                                                 return false;
+                                             }
+                                         })
+                   ? 1
+                   : 0;
     } catch (const std::bad_alloc&) {
         return 0;
     }
 }
+
+int XmlNode::SaveFile(const std::string& path) const { return WriteFile(path, true); }
+
+int XmlNode::SaveFileUnflushed(const std::string& path) const { return WriteFile(path, false); }
 
 int XmlNode::IsValid() const { return node_ != nullptr; }
 
@@ -441,6 +494,14 @@ int XmlNode::SetAttrText(const char* name, const char* value) {
 }
 
 int XmlNode::_SetAttr(const CStr& name, const CStr& value) { return SetAttrText(name.c_str(), value.c_str()); }
+
+int XmlNode::AppendAttrText(const char* name, const char* value) {
+    if (!node_ || !*name) return 0;
+    pugi::xml_attribute attr = Node(node_).append_attribute(name);
+    return attr && attr.set_value(value) ? 1 : 0;
+}
+
+int XmlNode::HasAttributes() const { return node_ && Node(node_).first_attribute() ? 1 : 0; }
 
 const char* XmlNode::FindAttr(const char* name) const {
     if (!node_) return nullptr;

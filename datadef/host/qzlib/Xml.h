@@ -9,6 +9,7 @@
 
 #include "datadef/QzExport.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -57,6 +58,10 @@ public:
     // `path`, replacing an existing file atomically: a failed save leaves the
     // old file as it was. Non-zero on success; 0 for a document without a root.
     int SaveFile(const std::string& path) const;
+    // The same text, replacing `path` in one step, but not flushed to disk: for
+    // a temporary file that is read back and then moved into place with
+    // QzPlatform::ReplaceFile, which flushes it first.
+    int SaveFileUnflushed(const std::string& path) const;
     // The whole document as the text SaveFile writes.
     std::string ToString() const;
 
@@ -110,6 +115,12 @@ public:
     // strings and character arrays as they are.
     template <typename T>
     int SetAttr(const CStr& name, const T& value);
+    // The same text appended as a new last attribute, without looking for one
+    // of the same name: for writers that know the element holds none.
+    template <typename T>
+    int AppendAttr(const CStr& name, const T& value);
+    // Non-zero when the element has at least one attribute.
+    int HasAttributes() const;
 
     // Calls `callback(ctx, name, value)` for every attribute, in order, until
     // it returns non-zero. 1 when the handle stands for an element, else 0.
@@ -128,6 +139,8 @@ private:
     int LoadBytes(std::string bytes);
     const char* FindAttr(const char* name) const;  // null when absent
     int SetAttrText(const char* name, const char* value);
+    int AppendAttrText(const char* name, const char* value);
+    int WriteFile(const std::string& path, bool sync) const;
 
     std::shared_ptr<XmlDocument> doc_;
     void* node_ = nullptr;  // the element inside doc_, null for none
@@ -165,32 +178,42 @@ template <typename T>
 struct IsText
     : std::integral_constant<bool, std::is_same<T, std::string>::value ||
                                        std::is_convertible<const T&, const char*>::value> {};
+
+// The decimal text of an attribute value: a bool as "1" or "0", integers and
+// enumerations in decimal (signed or unsigned as their type), strings and
+// character arrays as they are. `buf` holds the text of a number.
+template <typename T>
+const char* AttrText(const T& value, char (&buf)[40]) {
+    if constexpr (std::is_same<T, bool>::value) {
+        return value ? "1" : "0";
+    } else if constexpr (std::is_same<T, std::string>::value) {
+        return value.c_str();
+    } else if constexpr (IsText<T>::value) {
+        const char* s = static_cast<const char*>(value);
+        return s ? s : "";
+    } else if constexpr (std::is_enum<T>::value) {
+        return AttrText(static_cast<typename std::underlying_type<T>::type>(value), buf);
+    } else if constexpr (std::is_integral<T>::value) {
+        *std::to_chars(buf, buf + sizeof buf - 1, value).ptr = '\0';
+        return buf;
+    } else {
+        static_assert(std::is_floating_point<T>::value, "SetAttr: no text form for this type");
+        std::snprintf(buf, sizeof buf, "%.17g", static_cast<double>(value));
+        return buf;
+    }
+}
 }  // namespace detail
 
 template <typename T>
 int XmlNode::SetAttr(const CStr& name, const T& value) {
-    if constexpr (std::is_same<T, bool>::value) {
-        return _SetAttr(name, value ? "1" : "0");
-    } else if constexpr (std::is_same<T, std::string>::value) {
-        return _SetAttr(name, CStr(value));
-    } else if constexpr (detail::IsText<T>::value) {
-        return _SetAttr(name, CStr(static_cast<const char*>(value)));
-    } else if constexpr (std::is_enum<T>::value) {
-        return SetAttr(name, static_cast<typename std::underlying_type<T>::type>(value));
-    } else if constexpr (std::is_integral<T>::value && std::is_signed<T>::value) {
-        char text[24];
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
-        return _SetAttr(name, text);
-    } else if constexpr (std::is_integral<T>::value) {
-        char text[24];
-        std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(value));
-        return _SetAttr(name, text);
-    } else {
-        static_assert(std::is_floating_point<T>::value, "SetAttr: no text form for this type");
-        char text[40];
-        std::snprintf(text, sizeof text, "%.17g", static_cast<double>(value));
-        return _SetAttr(name, text);
-    }
+    char buf[40];
+    return _SetAttr(name, detail::AttrText(value, buf));
+}
+
+template <typename T>
+int XmlNode::AppendAttr(const CStr& name, const T& value) {
+    char buf[40];
+    return AppendAttrText(name.c_str(), detail::AttrText(value, buf));
 }
 
 }  // namespace Xml
