@@ -132,9 +132,17 @@ void CSongListBase::SaveToFile(const std::string& folder) {
     // The temporary file is not flushed on its own: it is read back before it
     // is used, and ReplaceFile flushes it before it takes the list file's place.
     const int bSaveTmpSuc = doc.SaveFileUnflushed(tempPath) ? 1 : 0;
-    XmlNode check;
-    const int bLoadTmpSuc = check.LoadFile(tempPath) ? 1 : 0;
-    const int bTmpValid = check.IsValid() ? 1 : 0;
+    // A song file is read back a piece at a time (LoadFile would read it the
+    // same); any other is read whole.
+    int bLoadTmpSuc = 0, bTmpValid = 0;
+    const int pieces = withChildren ? -1 : XmlNode::ReadChildren(tempPath, "so", [](QzLib::Xml::iterator&) {});
+    if (pieces == 1) {
+        bLoadTmpSuc = bTmpValid = 1;
+    } else if (pieces == -1) {
+        XmlNode check;
+        bLoadTmpSuc = check.LoadFile(tempPath) ? 1 : 0;
+        bTmpValid = check.IsValid() ? 1 : 0;
+    }
     bool moved = false;
     int dwErrCode = 0;
     if (bSaveTmpSuc && bLoadTmpSuc && bTmpValid) {
@@ -185,23 +193,33 @@ void CSongListBase::SetLoadedSongs(std::vector<CSongInfoBase*>& fresh) {
     songs.swap(fresh);
 }
 
+void CSongListBase::ReadOneSong(QzLib::Xml::iterator& element, std::vector<CSongInfoBase*>& fresh) {
+    CSongInfoBase* song = CreateSongInfo();
+    if (!song) return;
+    song->LoadFromXml(element);
+    if (song->GetSongName().empty() || !song->IsValid()) {
+        delete song;
+        return;
+    }
+    fresh.push_back(song);
+}
+
 void CSongListBase::ReadSongs(XmlNode& root, bool enterIndex, bool keepAdded) {
+    std::vector<CSongInfoBase*> fresh;
+    for (QzLib::Xml::iterator it = root.ChildBegin(), end = root.ChildEnd(); it != end; ++it)
+        ReadOneSong(it, fresh);
+    TakeReadSongs(fresh, enterIndex, keepAdded);
+}
+
+void CSongListBase::TakeReadSongs(std::vector<CSongInfoBase*>& fresh, bool enterIndex,
+                                  bool keepAdded) {
     // Songs added while the contents were still on disk are the user's: they
     // stay, ahead of the songs read, numbered as when the loader hands songs
     // to a list that already holds some.
     keepAdded = keepAdded && !songs.empty();
     const bool renumber = !keepAdded && maxSongsSerialNum < 0;
-    std::vector<CSongInfoBase*> fresh;
-    for (QzLib::Xml::iterator it = root.ChildBegin(), end = root.ChildEnd(); it != end; ++it) {
-        CSongInfoBase* song = CreateSongInfo();
-        if (!song) continue;
-        song->LoadFromXml(it);
-        if (song->GetSongName().empty() || !song->IsValid()) {
-            delete song;
-            continue;
-        }
+    for (CSongInfoBase* song : fresh) {
         song->SetParent(this);
-        fresh.push_back(song);
         if (renumber) ++maxSongsSerialNum;
     }
     const size_t read = fresh.size();
@@ -231,8 +249,21 @@ int CSongListBase::RealLoadSongInfo() {
     loaded = 1;
     if (localPath.empty()) return 0;
     const std::string path = localPath + GetSaveFileName();
+    // A song file in the library's own form is read a piece at a time, each
+    // piece turned into songs and dropped before the next is parsed; any other
+    // file (or a damaged one) is read whole, which decides what happens.
+    std::vector<CSongInfoBase*> fresh;
+    const int pieces = XmlNode::ReadChildren(
+        path, "so", [&](QzLib::Xml::iterator& element) { ReadOneSong(element, fresh); });
+    if (pieces == 1) {
+        YL_Log(kLoadLog, 0, kLoadSource, "load suc[%s]", path.c_str());
+        TakeReadSongs(fresh, true, keepAdded);
+        return 1;
+    }
+    for (CSongInfoBase* song : fresh) delete song;
+    fresh.clear();
     XmlNode doc;
-    if (doc.LoadFile(path) && doc.IsValid()) {
+    if (pieces != 0 && doc.LoadFile(path) && doc.IsValid()) {
         YL_Log(kLoadLog, 0, kLoadSource, "load suc[%s]", path.c_str());
         if (doc.TagName() == "pl") return 0;
         ReadSongs(doc, true, keepAdded);

@@ -56,9 +56,10 @@ bool ParseBool(const char* text) {
     return Decimal(text) != 0 || std::strcmp(text, "true") == 0;
 }
 
-// Attribute names to ids: a table bucketed by first byte, then compared in
-// full. Cheaper than hashing for these short names, and a lookup is made for
-// every attribute of every song of a list file.
+// Attribute names to ids. Elements are mostly written in the order of the
+// table, so the entry after the one found last is tried first; otherwise a
+// table bucketed by first byte is searched, comparing in full. A lookup is
+// made for every attribute of every song of a list file.
 template <class Id>
 struct NameEntry {
     const char* name;
@@ -70,27 +71,54 @@ class NameTable {
 public:
     NameTable(const NameEntry<Id> (&entries)[N], Id unknown) : unknown_(unknown) {
         size_t n = 0;
+        for (size_t i = 0; i < N; ++i)
+            order_[i] = entries[i];
         for (int c = 0; c < 256; ++c) {
             first_[c] = static_cast<uint8_t>(n);
-            for (const NameEntry<Id>& e : entries)
-                if (static_cast<unsigned char>(e.name[0]) == c)
-                    sorted_[n++] = e;
+            for (size_t i = 0; i < N; ++i)
+                if (static_cast<unsigned char>(entries[i].name[0]) == c) {
+                    sorted_[n] = entries[i];
+                    place_[n++] = static_cast<uint8_t>(i);
+                }
             last_[c] = static_cast<uint8_t>(n);
         }
     }
-    Id Find(const char* name) const {
-        const unsigned char c = static_cast<unsigned char>(name[0]);
+    // `next` is the place in the table to try first; it moves past the entry
+    // found.
+    Id Find(const char* name, size_t& next) const {
+        const char c = name[0];
         if (!c)
             return unknown_;
-        for (size_t i = first_[c]; i < last_[c]; ++i)
-            if (std::strcmp(sorted_[i].name + 1, name + 1) == 0)
+        // Attributes left out of an element are skipped over.
+        for (size_t i = next; i < N; ++i)
+            if (order_[i].name[0] == c && SameTail(order_[i].name, name)) {
+                next = i + 1;
+                return order_[i].id;
+            }
+        const unsigned char b = static_cast<unsigned char>(c);
+        for (size_t i = first_[b]; i < last_[b]; ++i)
+            if (SameTail(sorted_[i].name, name)) {
+                next = place_[i] + size_t(1);
                 return sorted_[i].id;
+            }
         return unknown_;
     }
 
 private:
+    // Equal after the first byte (known equal); the names are short.
+    static bool SameTail(const char* a, const char* b) {
+        ++a;
+        ++b;
+        while (*a && *a == *b) {
+            ++a;
+            ++b;
+        }
+        return *a == *b;
+    }
     static_assert(N < 256, "bucket bounds are bytes");
+    NameEntry<Id> order_[N];
     NameEntry<Id> sorted_[N];
+    uint8_t place_[N];  // of each sorted entry in order_
     uint8_t first_[256];
     uint8_t last_[256];
     Id unknown_;
@@ -146,10 +174,10 @@ const NameEntry<SongAttr> kSongAttrNames[] = {
     {"feeType", SA_FEETYPE},
 };
 
-SongAttr SongAttrOf(const char* name) {
+SongAttr SongAttrOf(const char* name, size_t& next) {
     static const NameTable<SongAttr, sizeof kSongAttrNames / sizeof kSongAttrNames[0]> table(
         kSongAttrNames, SA_UNKNOWN);
-    return table.Find(name);
+    return table.Find(name, next);
 }
 
 // ---- the resource children's attributes --------------------------------------
@@ -207,28 +235,30 @@ const NameEntry<ResAttr> kResAttrNames[] = {
     {"faildcount", RA_FAILDCOUNT},
 };
 
-ResAttr ResAttrOf(const char* name) {
+ResAttr ResAttrOf(const char* name, size_t& next) {
     static const NameTable<ResAttr, sizeof kResAttrNames / sizeof kResAttrNames[0]> table(
         kResAttrNames, RA_UNKNOWN);
-    return table.Find(name);
+    return table.Find(name, next);
 }
 
-// The attributes of one "res" element, gathered in one walk.
+// The attributes of one "res" element, gathered in one walk. The values are
+// those of the parsed document, which outlives the walk and the reading.
 struct ResAttrs {
-    std::string value[RA_COUNT];
+    const char* value[RA_COUNT];
     uint64_t present = 0;
+    size_t next = 0;
 
     bool Has(ResAttr a) const { return (present >> a) & 1u; }
-    const char* Text(ResAttr a) const { return value[a].c_str(); }
+    const char* Text(ResAttr a) const { return value[a]; }
     // Absent numbers that the reader defaults to 0.
     uint32_t U32(ResAttr a) const { return Has(a) ? ParseU32(Text(a)) : 0u; }
 
     static int Collect(void* ctx, const char* name, const char* text) {
         ResAttrs* self = static_cast<ResAttrs*>(ctx);
-        ResAttr a = ResAttrOf(name);
+        ResAttr a = ResAttrOf(name, self->next);
         // A repeated name keeps its first value, as a lookup by name finds it.
         if (a != RA_UNKNOWN && !self->Has(a)) {
-            self->value[a].assign(text);
+            self->value[a] = text;
             self->present |= uint64_t(1) << a;
         }
         return 0;
@@ -637,7 +667,8 @@ struct SongReadState {
     CSongInfoBase* song;
     std::string* fields[SA_FEETYPE + 1];  // string attributes, by id
     int* ints[SA_FEETYPE + 1];            // int attributes that keep their field when absent
-    std::string mediaCodes;
+    std::string* mediaCodes;  // a buffer kept per thread
+    size_t next = 0;          // where the name lookup starts
     uint64_t songCharge = 0;
     bool hasSongCharge = false;
     uint64_t seen = 0;  // attribute ids met so far
@@ -675,7 +706,12 @@ void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
     st.fields[SA_PARENTGROUP] = &origin.parentGroup;
     st.fields[SA_PARENTLIST] = &origin.parentList;
     st.fields[SA_MVID] = &mvid;
-    st.fields[SA_MEDIACODES] = &st.mediaCodes;
+    // Kept per thread so that the buffer keeps its room from one song to the
+    // next (the loader reads lists on worker threads).
+    thread_local std::string mediaCodes;
+    mediaCodes.clear();
+    st.mediaCodes = &mediaCodes;
+    st.fields[SA_MEDIACODES] = &mediaCodes;
     st.fields[SA_APPROVESN] = &approveSn;
     st.fields[SA_WEBSOURCE] = &webSource;
     st.ints[SA_RING] = &hasRing;
@@ -699,7 +735,7 @@ void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
         [](void* ctx, const char* name, const char* value) -> int {
             SongReadState& s = *static_cast<SongReadState*>(ctx);
             CSongInfoBase& song = *s.song;
-            const SongAttr a = SongAttrOf(name);
+            const SongAttr a = SongAttrOf(name, s.next);
             // A repeated name keeps its first value, as a lookup by name finds it.
             if (a == SA_UNKNOWN || ((s.seen >> a) & 1u))
                 return 0;
@@ -740,24 +776,23 @@ void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
         downRight = 15;
     }
 
-    if (!st.mediaCodes.empty())
-        SetMediaCode(st.mediaCodes);
+    if (!mediaCodes.empty())
+        SetMediaCode(mediaCodes);
 
     CNetResource** const netSlots[] = {&wma, &mp3, &ape, &flac, &aac, &wmv, &mkv, &mp4};
-    // Kept per thread so that the value buffers keep their room from one song
-    // to the next (the loader reads lists on worker threads).
-    thread_local ResAttrs attrs;
+    ResAttrs attrs;
     for (QzLib::Xml::iterator child = node.ChildBegin(), end = node.ChildEnd(); child != end;
          ++child) {
         attrs.present = 0;
+        attrs.next = 0;
         child->EnumAttribute(&ResAttrs::Collect, &attrs);
-        const std::string* type = attrs.Has(RA_TYPE) ? &attrs.value[RA_TYPE] : nullptr;
-        if (type && *type == "net") {
+        const char* type = attrs.Has(RA_TYPE) ? attrs.value[RA_TYPE] : nullptr;
+        if (type && std::strcmp(type, "net") == 0) {
             if (!attrs.Has(RA_FORMAT))
                 continue;
-            const std::string& format = attrs.value[RA_FORMAT];
+            const char* format = attrs.value[RA_FORMAT];
             for (size_t i = 0; i < sizeof kNetSlots / sizeof kNetSlots[0]; ++i) {
-                if (format != kNetSlots[i].name)
+                if (std::strcmp(format, kNetSlots[i].name) != 0)
                     continue;
                 CNetResource* res = ReadNetRes(attrs, kNetSlots[i].format);
                 Replace(*netSlots[i], res);
@@ -765,7 +800,7 @@ void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
                     rid = res->GetRid();
                 break;
             }
-        } else if (type && *type == "cloud") {
+        } else if (type && std::strcmp(type, "cloud") == 0) {
             Replace(cloudRes, ReadCloudRes(attrs));
         } else {
             Replace(localRes, ReadLocalRes(attrs));

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -21,6 +22,7 @@ namespace QzLib {
 namespace Xml {
 
 class iterator;
+class PieceReader;   // private: reads a file's children a piece at a time
 struct XmlDocument;  // private: the parsed document and its buffer
 
 // A zero-terminated text argument that may be given as `const char*` (null is
@@ -64,6 +66,19 @@ public:
     int SaveFileUnflushed(const std::string& path) const;
     // The whole document as the text SaveFile writes.
     std::string ToString() const;
+
+    // Reads the file `path` a piece at a time, handing each child element of
+    // its root to `each` in document order, so that neither the whole text nor
+    // the whole parse tree is ever in memory. Only files in the plain form the
+    // library writes are read so (GBK, a root `rootTag` holding its children
+    // one per line); for any other the answer is left to LoadFile. Results:
+    //   1  the file is a document with root `rootTag`, every child handed over,
+    //      exactly as LoadFile would have read it;
+    //   0  the file could not be read (LoadFile fails too);
+    //  -1  not decided: read the file with LoadFile and ignore what `each` got.
+    // The handles given to `each` are valid during the call only.
+    static int ReadChildren(const std::string& path, const char* rootTag,
+                            const std::function<void(iterator&)>& each);
 
     // Non-zero when the handle stands for an element.
     int IsValid() const;
@@ -135,6 +150,7 @@ public:
 
 private:
     friend class iterator;
+    friend class PieceReader;
     XmlNode(std::shared_ptr<XmlDocument> doc, void* node) : doc_(std::move(doc)), node_(node) {}
     int LoadBytes(std::string bytes);
     const char* FindAttr(const char* name) const;  // null when absent
