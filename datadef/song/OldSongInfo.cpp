@@ -182,22 +182,21 @@ void CSongInfoBase::LoadFromOldSongInfo(SONG_INFO& info)
         res->SetPopularity(OldPopularity(info.hot));
         wma = res;
     }
-    if (info.mvSig1 != 0) {
-        CNetResource* res = NewNetResource(16, info.mvRid, info.mvSig1, info.mvSig2);
-        res->SetKalaOk(static_cast<enKalaOk>(info.isKalaok));
+    // The two video forms share the provider and the mv source, which belongs
+    // to the form whose extension it bears.
+    auto video = [&](uint32_t format, const std::string& videoRid, uint32_t sig1, uint32_t sig2,
+                     int kalaOk, const char* extension) {
+        CNetResource* res = NewNetResource(format, videoRid, sig1, sig2);
+        res->SetKalaOk(static_cast<enKalaOk>(kalaOk));
         res->SetProvider(info.mvProvider);
-        if (Contains(mvSource, ".wmv"))
+        if (Contains(mvSource, extension))
             res->SetSource(mvSource);
-        wmv = res;
-    }
-    if (info.mkvSig1 != 0) {
-        CNetResource* res = NewNetResource(17, info.mkvRid, info.mkvSig1, info.mkvSig2);
-        res->SetKalaOk(static_cast<enKalaOk>(info.mkvIsKalaok));
-        res->SetProvider(info.mvProvider);
-        if (Contains(mvSource, ".mkv"))
-            res->SetSource(mvSource);
-        mkv = res;
-    }
+        return res;
+    };
+    if (info.mvSig1 != 0)
+        wmv = video(16, info.mvRid, info.mvSig1, info.mvSig2, info.isKalaok, ".wmv");
+    if (info.mkvSig1 != 0)
+        mkv = video(17, info.mkvRid, info.mkvSig1, info.mkvSig2, info.mkvIsKalaok, ".mkv");
     if (info.mp3Sig1 != 0) {
         CNetResource* res = NewNetResource(2, info.mp3Rid, info.mp3Sig1, info.mp3Sig2);
         res->SetFileSize(static_cast<int>(info.mp3Size));
