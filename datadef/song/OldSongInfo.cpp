@@ -62,6 +62,18 @@ CNetResource* NewNetResource(uint32_t format, const std::string& rid, uint32_t s
     return res;
 }
 
+// The record keeps a resource's signature as two numbers; false, and nothing
+// written, without the resource.
+bool SplitSign(const CNetResource* res, uint32_t& sig1, uint32_t& sig2)
+{
+    if (!res)
+        return false;
+    const Sign s = res->GetSign();
+    sig1 = s.sign1;
+    sig2 = s.sign2;
+    return true;
+}
+
 }  // namespace
 
 void CSongInfoBase::SaveToOldSongInfo(SONG_INFO& info) const
@@ -77,27 +89,11 @@ void CSongInfoBase::SaveToOldSongInfo(SONG_INFO& info) const
     else if (wma)
         info.path = wma->GetSource();
 
-    if (wma) {
-        const Sign s = wma->GetSign();
-        info.songSig1 = s.sign1;
-        info.songSig2 = s.sign2;
-    }
-    if (mp3) {
-        const Sign s = mp3->GetSign();
-        info.mp3Sig1 = s.sign1;
-        info.mp3Sig2 = s.sign2;
-    }
-    if (wmv) {
-        const Sign s = wmv->GetSign();
-        info.mvSig1 = s.sign1;
-        info.mvSig2 = s.sign2;
-    }
-    if (mkv) {
-        const Sign s = mkv->GetSign();
-        info.mkvSig1 = s.sign1;
-        info.mkvSig2 = s.sign2;
+    SplitSign(wma, info.songSig1, info.songSig2);
+    SplitSign(mp3, info.mp3Sig1, info.mp3Sig2);
+    SplitSign(wmv, info.mvSig1, info.mvSig2);
+    if (SplitSign(mkv, info.mkvSig1, info.mkvSig2))
         info.mkvMv = true;
-    }
 
     if (wma) {
         info.hot = IntToText(wma->GetPopularity());
