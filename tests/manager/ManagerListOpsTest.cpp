@@ -46,12 +46,7 @@ struct RawNamedList : CountedList {
     explicit RawNamedList(const std::string& n) { name = n; }
 };
 
-class ListOps : public ::testing::Test {
-protected:
-    TestFactory factory;
-    CSongListMgr mgr{&factory};
-    StdTree t = BuildStdTree(mgr);
-};
+class ListOps : public StdTreeTest {};
 
 }  // namespace
 

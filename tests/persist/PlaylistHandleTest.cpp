@@ -20,11 +20,8 @@ namespace {
 
 handle_entry* E(handle_weak* h) { return reinterpret_cast<handle_entry*>(h); }
 
-class Handles : public ::testing::Test {
+class Handles : public StdTreeTest {
 protected:
-    TestFactory factory;
-    CSongListMgr mgr{&factory};
-    StdTree t = BuildStdTree(mgr);
     int viewA = 0, viewB = 0;  // owners
     const std::vector<handle_entry*>& table() { return QzMgrTestPeer::Table(mgr); }
 };
