@@ -1,5 +1,6 @@
 #include "datadef/song/MediaCode.h"
 
+#include <array>
 #include <cstring>
 
 #include <iterator>
@@ -72,12 +73,14 @@ eMediaCode String2MediaCode(const std::string& text) {
 eMediaCode String2MediaCode(const char* text, size_t size) {
     // Only codes 1..29: the empty text is no code's name, it is "no code". The
     // lowest code of a text wins.
-    for (int c = 1; c < kMediaCodeCount; ++c) {
-        const char* name = kMediaCodes[c].text;
-        if (name[0] == (size ? text[0] : '\0') && std::strlen(name) == size &&
-            std::memcmp(name, text, size) == 0)
+    static const auto lengths = [] {
+        std::array<size_t, kMediaCodeCount> n{};
+        for (int c = 0; c < kMediaCodeCount; ++c) n[c] = std::strlen(kMediaCodes[c].text);
+        return n;
+    }();
+    for (int c = 1; c < kMediaCodeCount; ++c)
+        if (lengths[c] == size && std::memcmp(kMediaCodes[c].text, text, size) == 0)
             return eMediaCode(c);
-    }
     return MC_NONE;
 }
 
