@@ -85,6 +85,16 @@ TEST_F(Handles, SurviveTheDeletionOfTheirList) {
     EXPECT_EQ(0, mgr.CloseHandleWeak(&viewB, "b", h2));
 }
 
+TEST_F(Handles, SubtreeIsCollectedBreadthFirst) {
+    CSongListBase* deep = NewList("deep");
+    ASSERT_EQ(ListNameOk, mgr.AddSongList(t.defaultList, deep, -1));
+    const std::vector<CSongListBase*> want{t.top, t.group1, t.group2, t.radio, t.defaultList, t.second, deep};
+    EXPECT_EQ(want, QzHandle::CollectSubtree(t.top));
+    EXPECT_EQ((std::vector<CSongListBase*>{t.group1, t.defaultList, t.second, deep}),
+              QzHandle::CollectSubtree(t.group1));
+    EXPECT_TRUE(QzHandle::CollectSubtree(nullptr).empty());
+}
+
 TEST_F(Handles, DeletingAGroupReleasesEveryListBelowIt) {
     handle_weak* hg = mgr.OpenHandleWeak2(&viewA, "g", t.group1);
     handle_weak* hd = mgr.OpenHandleWeak2(&viewA, "d", t.defaultList);
