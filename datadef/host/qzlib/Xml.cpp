@@ -488,7 +488,7 @@ public:
 
 private:
     static constexpr size_t kBlock = size_t(1) << 20;  // one read
-    static constexpr size_t kPiece = size_t(1) << 18;  // text parsed at once
+    static constexpr size_t kPiece = size_t(1) << 16;  // text parsed at once
 
     int Pump(QzPlatform::Env* env, int fd, bool& failed) {
         for (;;) {
