@@ -10,6 +10,7 @@
 #include "datadef/song/MediaCode.h"
 #include "datadef/song/NetResource.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -57,7 +58,7 @@ bool ParseBool(const char* text) {
 }
 
 // Attribute names to ids. Elements are mostly written in the order of the
-// table, so the entry after the one found last is tried first; otherwise a
+// table, so the entries after the one found last are tried first; otherwise a
 // table bucketed by first byte is searched, comparing in full. A lookup is
 // made for every attribute of every song of a list file.
 template <class Id>
@@ -89,8 +90,8 @@ public:
         const char c = name[0];
         if (!c)
             return unknown_;
-        // Attributes left out of an element are skipped over.
-        for (size_t i = next; i < N; ++i)
+        // The next few entries, past attributes left out of the element.
+        for (size_t i = next, end = std::min(next + 3, N); i < end; ++i)
             if (order_[i].name[0] == c && SameTail(order_[i].name, name)) {
                 next = i + 1;
                 return order_[i].id;

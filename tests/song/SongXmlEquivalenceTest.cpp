@@ -166,19 +166,9 @@ void LiteralLoad(const XmlNode& node, CSongInfoBase& s) {
     struct Slot {
         const char* name;
         uint32_t format;
-        CNetResource* (CSongInfoBase::*get)() const;
-        void (CSongInfoBase::*set)(CNetResource*);
     };
-    const Slot slots[] = {
-        {"wma", 1, &CSongInfoBase::GetWMA, &CSongInfoBase::SetWMA},
-        {"mp3", 2, &CSongInfoBase::GetMP3, &CSongInfoBase::SetMP3},
-        {"ape", 3, &CSongInfoBase::GetAPE, &CSongInfoBase::SetAPE},
-        {"flac", 4, &CSongInfoBase::GetFLAC, &CSongInfoBase::SetFLAC},
-        {"aac", 10, &CSongInfoBase::GetAAC, &CSongInfoBase::SetAAC},
-        {"wmv", 16, nullptr, &CSongInfoBase::SetWMV},
-        {"mkv", 17, &CSongInfoBase::GetMKV, &CSongInfoBase::SetMKV},
-        {"mp4", 18, &CSongInfoBase::GetMP4, &CSongInfoBase::SetMP4},
-    };
+    const Slot slots[] = {{"wma", 1},  {"mp3", 2},  {"ape", 3},  {"flac", 4},
+                          {"aac", 10}, {"wmv", 16}, {"mkv", 17}, {"mp4", 18}};
     std::unique_ptr<CNetResource> net[8];
     std::unique_ptr<CCloudResource> cloud;
     std::unique_ptr<CLocalResource> local;
@@ -251,8 +241,14 @@ void LiteralLoad(const XmlNode& node, CSongInfoBase& s) {
         }
     }
     // The song starts without resources: each slot gets the last child for it.
-    for (size_t i = 0; i < 8; ++i)
-        if (net[i]) (s.*slots[i].set)(net[i].release());
+    if (net[0]) s.SetWMA(net[0].release());
+    if (net[1]) s.SetMP3(net[1].release());
+    if (net[2]) s.SetAPE(net[2].release());
+    if (net[3]) s.SetFLAC(net[3].release());
+    if (net[4]) s.SetAAC(net[4].release());
+    if (net[5]) s.SetWMV(net[5].release());
+    if (net[6]) s.SetMKV(net[6].release());
+    if (net[7]) s.SetMP4(net[7].release());
     if (cloud) s.SetCloudRes(cloud.release());
     if (local) s.SetLocalRes(local.release());
 }
