@@ -32,18 +32,22 @@ void Renew(std::vector<CSongInfoBase*>& songs) {
     }
 }
 
-void Append_OneByOne(benchmark::State& st) {
+// Each round hands all of a fresh set of songs to a new list through `add`
+// (timed), then takes them back out, unnumbered again. `checkSerials` looks,
+// untimed, that the first song got the top serial.
+template <typename Add>
+void AppendRounds(benchmark::State& st, Add add, bool checkSerials) {
     const size_t n = static_cast<size_t>(st.range(0));
     BaseListCreater factory;
     CSongListMgr mgr(&factory);
     std::vector<CSongInfoBase*> songs = Fresh(n);
     for (auto _ : st) {
         auto list = std::make_unique<BenchList>("append");
-        for (CSongInfoBase* s : songs) mgr.AddSongInfo(list.get(), s, -1);
+        add(mgr, list.get(), songs);
         // The serials as the host sees them next.
         benchmark::DoNotOptimize(list->GetSongInfoVector()->front()->GetSongDefaultIndex());
         st.PauseTiming();
-        if (list->Access(0)->GetSongDefaultIndex() != static_cast<int>(n) - 1)
+        if (checkSerials && list->Access(0)->GetSongDefaultIndex() != static_cast<int>(n) - 1)
             st.SkipWithError("serials differ");
         std::vector<CSongInfoBase*> back;
         list->Release(back);
@@ -53,22 +57,22 @@ void Append_OneByOne(benchmark::State& st) {
     FreeSongs(songs);
 }
 
+void Append_OneByOne(benchmark::State& st) {
+    AppendRounds(
+        st,
+        [](CSongListMgr& mgr, CSongListBase* list, const std::vector<CSongInfoBase*>& songs) {
+            for (CSongInfoBase* s : songs) mgr.AddSongInfo(list, s, -1);
+        },
+        true);
+}
+
 void Append_Block(benchmark::State& st) {
-    const size_t n = static_cast<size_t>(st.range(0));
-    BaseListCreater factory;
-    CSongListMgr mgr(&factory);
-    std::vector<CSongInfoBase*> songs = Fresh(n);
-    for (auto _ : st) {
-        auto list = std::make_unique<BenchList>("append");
-        mgr.AddSongInfo(list.get(), songs, -1);
-        benchmark::DoNotOptimize(list->GetSongInfoVector()->front()->GetSongDefaultIndex());
-        st.PauseTiming();
-        std::vector<CSongInfoBase*> back;
-        list->Release(back);
-        Renew(songs);
-        st.ResumeTiming();
-    }
-    FreeSongs(songs);
+    AppendRounds(
+        st,
+        [](CSongListMgr& mgr, CSongListBase* list, const std::vector<CSongInfoBase*>& songs) {
+            mgr.AddSongInfo(list, songs, -1);
+        },
+        false);
 }
 
 void Append_BareVector(benchmark::State& st) {

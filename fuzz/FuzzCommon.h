@@ -2,7 +2,8 @@
 
 // Shared by the fuzz targets: a quiet process (no log files, alerts to
 // /dev/null), a check that aborts with a message so libFuzzer records the
-// input, and a reader of structured values from the input bytes.
+// input, the input as text, and a reader of structured values from the input
+// bytes.
 
 #include "datadef/host/qzlog/Log.h"
 
@@ -24,6 +25,13 @@
         }                                                                          \
     } while (0)
 
+// For a target that needs nothing set up but a quiet process.
+#define QZ_FUZZ_QUIET_INITIALIZE()                         \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) {  \
+        qzfuzz::Quiet();                                   \
+        return 0;                                          \
+    }
+
 namespace qzfuzz {
 
 // Log lines go nowhere, and the manager's alerts on standard output neither.
@@ -34,6 +42,11 @@ inline void Quiet() {
         ::dup2(null, STDOUT_FILENO);
         ::close(null);
     }
+}
+
+// The whole input as text.
+inline std::string AsText(const uint8_t* data, size_t size) {
+    return std::string(reinterpret_cast<const char*>(data), size);
 }
 
 // A scratch file for targets whose reader takes a path: one per process, so

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     BaseListCreater factory;
     CSongListMgr mgr(&factory);
     CSongListBase* tree = reinterpret_cast<CSongListBase*>(1);
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string text = qzfuzz::AsText(data, size);
     if (!mgr.LoadSongListFromXmlString(text, tree, g_folder)) {
         QZ_FUZZ_CHECK(tree == nullptr);
         return 0;

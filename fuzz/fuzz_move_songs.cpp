@@ -61,10 +61,7 @@ struct Model {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    qzfuzz::Quiet();
-    return 0;
-}
+QZ_FUZZ_QUIET_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qzfuzz::Bytes in(data, size);

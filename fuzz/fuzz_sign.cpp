@@ -43,7 +43,7 @@ std::string WordText(qzfuzz::Bytes& in, uint32_t word) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string text = qzfuzz::AsText(data, size);
     const Sign any(text);
     QZ_FUZZ_CHECK(Sign(text) == any);
     if (text.find(',') == std::string::npos) QZ_FUZZ_CHECK(any == Sign());

@@ -31,13 +31,10 @@ public:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    qzfuzz::Quiet();
-    return 0;
-}
+QZ_FUZZ_QUIET_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string text = qzfuzz::AsText(data, size);
     FuzzList first;
     if (!first.RealLoadSongInfoFromString(text.c_str())) {
         QZ_FUZZ_CHECK(first.CountSongs() == 0);

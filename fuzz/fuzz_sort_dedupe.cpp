@@ -192,10 +192,7 @@ std::vector<CSongInfoBase*> ModelDeleteRepeat(std::vector<CSongInfoBase*> songs,
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    qzfuzz::Quiet();
-    return 0;
-}
+QZ_FUZZ_QUIET_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qzfuzz::Bytes in(data, size);

@@ -45,14 +45,11 @@ std::string Walk(const XmlNode& root) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    qzfuzz::Quiet();
-    return 0;
-}
+QZ_FUZZ_QUIET_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     XmlNode doc;
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string text = qzfuzz::AsText(data, size);
     if (!doc.loadString(text)) {
         QZ_FUZZ_CHECK(!doc.IsValid());
         QZ_FUZZ_CHECK(!doc.LastError().empty());

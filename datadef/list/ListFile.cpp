@@ -14,6 +14,7 @@
 #include "datadef/song/SongInfoBase.h"
 
 #include <cerrno>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -128,10 +129,20 @@ void CSongListBase::SaveToFile(const std::string& folder) {
     else
         SaveSongNode(root);
 
-    const int bSaveTmpSuc = doc.SaveFile(tempPath) ? 1 : 0;
-    XmlNode check;
-    const int bLoadTmpSuc = check.LoadFile(tempPath) ? 1 : 0;
-    const int bTmpValid = check.IsValid() ? 1 : 0;
+    // The temporary file is not flushed on its own: it is read back before it
+    // is used, and ReplaceFile flushes it before it takes the list file's place.
+    const int bSaveTmpSuc = doc.SaveFileUnflushed(tempPath) ? 1 : 0;
+    // A song file is read back a piece at a time (LoadFile would read it the
+    // same); any other is read whole.
+    int bLoadTmpSuc = 0, bTmpValid = 0;
+    const int pieces = withChildren ? -1 : XmlNode::ReadChildren(tempPath, "so", [](QzLib::Xml::iterator&) {});
+    if (pieces == 1) {
+        bLoadTmpSuc = bTmpValid = 1;
+    } else if (pieces == -1) {
+        XmlNode check;
+        bLoadTmpSuc = check.LoadFile(tempPath) ? 1 : 0;
+        bTmpValid = check.IsValid() ? 1 : 0;
+    }
     bool moved = false;
     int dwErrCode = 0;
     if (bSaveTmpSuc && bLoadTmpSuc && bTmpValid) {
@@ -182,38 +193,80 @@ void CSongListBase::SetLoadedSongs(std::vector<CSongInfoBase*>& fresh) {
     songs.swap(fresh);
 }
 
-void CSongListBase::ReadSongs(XmlNode& root, bool enterIndex) {
-    const bool renumber = maxSongsSerialNum < 0;
+void CSongListBase::ReadOneSong(QzLib::Xml::iterator& element, std::vector<CSongInfoBase*>& fresh) {
+    CSongInfoBase* song = CreateSongInfo();
+    if (!song) return;
+    song->LoadFromXml(element);
+    if (song->GetSongName().empty() || !song->IsValid()) {
+        delete song;
+        return;
+    }
+    fresh.push_back(song);
+}
+
+void CSongListBase::ReadSongs(XmlNode& root, bool enterIndex, bool keepAdded) {
     std::vector<CSongInfoBase*> fresh;
-    for (QzLib::Xml::iterator it = root.ChildBegin(), end = root.ChildEnd(); it != end; ++it) {
-        CSongInfoBase* song = CreateSongInfo();
-        if (!song) continue;
-        song->LoadFromXml(it);
-        if (song->GetSongName().empty() || !song->IsValid()) {
-            delete song;
-            continue;
-        }
+    for (QzLib::Xml::iterator it = root.ChildBegin(), end = root.ChildEnd(); it != end; ++it)
+        ReadOneSong(it, fresh);
+    TakeReadSongs(fresh, enterIndex, keepAdded);
+}
+
+void CSongListBase::TakeReadSongs(std::vector<CSongInfoBase*>& fresh, bool enterIndex,
+                                  bool keepAdded) {
+    // Songs added while the contents were still on disk are the user's: they
+    // stay, ahead of the songs read, numbered as when the loader hands songs
+    // to a list that already holds some.
+    keepAdded = keepAdded && !songs.empty();
+    const bool renumber = !keepAdded && maxSongsSerialNum < 0;
+    for (CSongInfoBase* song : fresh) {
         song->SetParent(this);
-        fresh.push_back(song);
         if (renumber) ++maxSongsSerialNum;
     }
-    SetLoadedSongs(fresh);
-    if (enterIndex) TryBuildIndex();
-    if (renumber) RePairVecSongSortIndex(songs, maxSongsSerialNum);
+    const size_t read = fresh.size();
+    if (keepAdded) {
+        FlushSerials();
+        songs.reserve(songs.size() + read);
+        for (CSongInfoBase* song : fresh) {
+            if (maxSongsSerialNum < INT_MAX) ++maxSongsSerialNum;
+            songs.push_back(song);
+        }
+        RePairVecSongSortIndex(songs, maxSongsSerialNum);
+        if (enterIndex) TryBuildIndex();
+    } else {
+        SetLoadedSongs(fresh);
+        if (enterIndex) TryBuildIndex();
+        if (renumber) RePairVecSongSortIndex(songs, maxSongsSerialNum);
+    }
     if (listSongCount != -1 &&
-        static_cast<uint32_t>(songs.size()) < static_cast<uint32_t>(listSongCount) && !virtualFlag)
+        static_cast<uint32_t>(read) < static_cast<uint32_t>(listSongCount) && !virtualFlag)
         OnLoadSongInfoException();
 }
 
 int CSongListBase::RealLoadSongInfo() {
+    // On first access (not on the loader's behalf, which hands the songs over
+    // to the list itself) songs added meanwhile are kept.
+    const bool keepAdded = !loaded && loadingState != ListLoadingInProgress;
     loaded = 1;
     if (localPath.empty()) return 0;
     const std::string path = localPath + GetSaveFileName();
+    // A song file in the library's own form is read a piece at a time, each
+    // piece turned into songs and dropped before the next is parsed; any other
+    // file (or a damaged one) is read whole, which decides what happens.
+    std::vector<CSongInfoBase*> fresh;
+    const int pieces = XmlNode::ReadChildren(
+        path, "so", [&](QzLib::Xml::iterator& element) { ReadOneSong(element, fresh); });
+    if (pieces == 1) {
+        YL_Log(kLoadLog, 0, kLoadSource, "load suc[%s]", path.c_str());
+        TakeReadSongs(fresh, true, keepAdded);
+        return 1;
+    }
+    for (CSongInfoBase* song : fresh) delete song;
+    fresh.clear();
     XmlNode doc;
-    if (doc.LoadFile(path) && doc.IsValid()) {
+    if (pieces != 0 && doc.LoadFile(path) && doc.IsValid()) {
         YL_Log(kLoadLog, 0, kLoadSource, "load suc[%s]", path.c_str());
         if (doc.TagName() == "pl") return 0;
-        ReadSongs(doc, true);
+        ReadSongs(doc, true, keepAdded);
         return 1;
     }
     YL_Log(kLoadLog, 0, kLoadSource, "load failed[%s]", path.c_str());
@@ -247,7 +300,7 @@ int CSongListBase::RealLoadSongInfo() {
     YL_Log(kLoadLog, 0, kLoadSource, "reload res = %d", reloaded);
     if (reloaded) {
         if (again.TagName() == "pl") return 0;
-        ReadSongs(again, true);
+        ReadSongs(again, true, keepAdded);
         return 1;
     }
     XmlNode emptyFile("so");
@@ -301,7 +354,7 @@ int CSongListBase::RealLoadSongInfoFromString(const char* text) {
     if (!doc.loadString(text) || !doc.IsValid()) return 0;
     if (doc.TagName() == "pl") return 0;
     // The loader rebuilds the index when it hands the songs over.
-    ReadSongs(doc, false);
+    ReadSongs(doc, false, false);
     return 1;
 }
 

@@ -222,7 +222,11 @@ private:
     void IndexPut(const std::string& key, CSongInfoBase* song);
     void IndexEraseKey(const std::string& key);
     void IndexClear();
-    void ReadSongs(QzLib::Xml::XmlNode& root, bool enterIndex);
+    void ReadSongs(QzLib::Xml::XmlNode& root, bool enterIndex, bool keepAdded);
+    // One song element read into `fresh` (skipped when it yields no song).
+    void ReadOneSong(QzLib::Xml::iterator& element, std::vector<CSongInfoBase*>& fresh);
+    // The songs read from a file become the list's songs.
+    void TakeReadSongs(std::vector<CSongInfoBase*>& fresh, bool enterIndex, bool keepAdded);
     void SetLoadedSongs(std::vector<CSongInfoBase*>& fresh);
     void SetLoadedChildren(std::vector<CSongListBase*>& fresh);
     void FlushSerials();

@@ -82,8 +82,17 @@ enListNameErrCode CSongListMgr::AddSongList(CSongListBase* parent, CSongListBase
             child->SetParent(nullptr);
             if (!child->IsVirtual()) delete child;
         }
-    } else if (_IsNameExist(parent, name)) {
-        return ListNameExist;
+    } else {
+        // Putting a list under itself or under one of its own descendants
+        // would make a cycle; the node refuses it, so say so rather than
+        // report an insertion that did not happen.
+        for (CSongListBase* up = parent; up; up = up->GetParent()) {
+            if (up == list) {
+                _AlertError("AddSongList pList is pParent or one of its ancestors");
+                return ListNameFailed;
+            }
+        }
+        if (_IsNameExist(parent, name)) return ListNameExist;
     }
 
     target->AttachChild(list, pos);

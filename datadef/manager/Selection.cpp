@@ -7,6 +7,7 @@
 #include "datadef/song/SongInfoBase.h"
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // "...failed to get the song vector from the node" / "...the child vector".
@@ -137,36 +138,36 @@ int CSongListMgr::CancleSelectListAllSongs(CSongListBase* list) {
     return 1;
 }
 
-int CSongListMgr::GetSelectedSongInfos(CSongListBase* list, std::vector<CSongInfoBase*>& out) {
+template <typename T>
+int CSongListMgr::_GetMarkedSongs(const char* name, CSongListBase* list,
+                                  int (CSongInfoBase::*marked)() const, std::vector<T>& out) {
     if (!_IsValid()) {
-        _AlertError("GetSelectedSongInfos2 NotValid");
+        _AlertError(std::string(name) + " NotValid");
         return 0;
     }
     std::vector<CSongInfoBase*>* songs = nullptr;
     if (!_GetSongInfoVector_s(list, songs) || !songs) {
-        _AlertError("GetSelectedSongInfos2" QZ_NO_SONG_VECTOR);
+        _AlertError(std::string(name) + QZ_NO_SONG_VECTOR);
         return 0;
     }
     out.clear();
-    for (CSongInfoBase* song : *songs)
-        if (song && song->IsSelected()) out.push_back(song);
+    for (size_t i = 0; i < songs->size(); ++i) {
+        CSongInfoBase* song = (*songs)[i];
+        if (!song || !(song->*marked)()) continue;
+        if constexpr (std::is_same_v<T, int>)
+            out.push_back(static_cast<int>(i));
+        else
+            out.push_back(song);
+    }
     return 1;
 }
 
+int CSongListMgr::GetSelectedSongInfos(CSongListBase* list, std::vector<CSongInfoBase*>& out) {
+    return _GetMarkedSongs("GetSelectedSongInfos2", list, &CSongInfoBase::IsSelected, out);
+}
+
 int CSongListMgr::GetSelectedSongInfos(CSongListBase* list, std::vector<int>& out) {
-    if (!_IsValid()) {
-        _AlertError("GetSelectedSongInfos1 NotValid");
-        return 0;
-    }
-    std::vector<CSongInfoBase*>* songs = nullptr;
-    if (!_GetSongInfoVector_s(list, songs) || !songs) {
-        _AlertError("GetSelectedSongInfos1" QZ_NO_SONG_VECTOR);
-        return 0;
-    }
-    out.clear();
-    for (size_t i = 0; i < songs->size(); ++i)
-        if ((*songs)[i] && (*songs)[i]->IsSelected()) out.push_back(static_cast<int>(i));
-    return 1;
+    return _GetMarkedSongs("GetSelectedSongInfos1", list, &CSongInfoBase::IsSelected, out);
 }
 
 // ---- Search marks -----------------------------------------------------------
@@ -199,35 +200,11 @@ int CSongListMgr::CancleSearchSelect(CSongListBase* list) {
 }
 
 int CSongListMgr::GetSearchSelectedSong(CSongListBase* list, std::vector<CSongInfoBase*>& out) {
-    if (!_IsValid()) {
-        _AlertError("GetSearchSelectedSong2 NotValid");
-        return 0;
-    }
-    std::vector<CSongInfoBase*>* songs = nullptr;
-    if (!_GetSongInfoVector_s(list, songs) || !songs) {
-        _AlertError("GetSearchSelectedSong2" QZ_NO_SONG_VECTOR);
-        return 0;
-    }
-    out.clear();
-    for (CSongInfoBase* song : *songs)
-        if (song && song->IsSearchHit()) out.push_back(song);
-    return 1;
+    return _GetMarkedSongs("GetSearchSelectedSong2", list, &CSongInfoBase::IsSearchHit, out);
 }
 
 int CSongListMgr::GetSearchSelectedSong(CSongListBase* list, std::vector<int>& out) {
-    if (!_IsValid()) {
-        _AlertError("GetSearchSelectedSong1 NotValid");
-        return 0;
-    }
-    std::vector<CSongInfoBase*>* songs = nullptr;
-    if (!_GetSongInfoVector_s(list, songs) || !songs) {
-        _AlertError("GetSearchSelectedSong1" QZ_NO_SONG_VECTOR);
-        return 0;
-    }
-    out.clear();
-    for (size_t i = 0; i < songs->size(); ++i)
-        if ((*songs)[i] && (*songs)[i]->IsSearchHit()) out.push_back(static_cast<int>(i));
-    return 1;
+    return _GetMarkedSongs("GetSearchSelectedSong1", list, &CSongInfoBase::IsSearchHit, out);
 }
 
 // ---- List marks -------------------------------------------------------------

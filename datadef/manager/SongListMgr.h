@@ -233,6 +233,11 @@ private:
 
     // Selection.cpp
     int _CancleAll(CSongListBase* parent);
+    // The songs of `list`, or their positions, that `marked` reports; `name`
+    // heads the alerts. 1, else 0 with `out` untouched.
+    template <typename T>
+    int _GetMarkedSongs(const char* name, CSongListBase* list, int (CSongInfoBase::*marked)() const,
+                        std::vector<T>& out);
 
     // OldImport.cpp
     void _ReadOneSongInfo(QzLib::Xml::iterator element, SONG_INFO& info);

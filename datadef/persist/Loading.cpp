@@ -239,6 +239,9 @@ int CSongListMgr::AsyncLoadingWorkFunc(work_context*, void* param) {
     if (!job) return 0;
     for (const auto& pair : job->pairs) {
         CSongListBase* copy = pair.second;
+        // The copy's songs are clones of what the live list already holds;
+        // only what the file gives may travel, even when it cannot be read.
+        copy->DetachSongInfo(nullptr);
         if (copy->IsSongListNode()) copy->RealLoadSongInfo();
         loading_result* result = new loading_result;
         result->list = pair.first;
@@ -281,9 +284,11 @@ int CSongListMgr::OnLoadingCompleteUIWorkFunc(work_context* context, void* param
         GetSongList(result->fullName, found);
         if (found && found == result->list) {
             // A list that is no longer claimed (given back, or filled by an
-            // earlier job) has its songs already or will load them itself:
-            // attaching would add them twice.
-            if (found->GetLoadingState() == ListLoadingInProgress) {
+            // earlier job) has its songs already or will load them itself;
+            // one already loaded (touched before it was claimed, loaded
+            // before, or made in memory) holds them: attaching would add
+            // them twice.
+            if (found->GetLoadingState() == ListLoadingInProgress && !found->loaded) {
                 target = found;
                 target->AttachSongInfo(result->songs);
             }

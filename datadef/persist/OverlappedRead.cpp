@@ -155,6 +155,9 @@ int CSongListMgr::AsyncLoadingOverlappedWorkFunc(work_context* context, void* pa
         std::string path;
         pair.second->GetFilePath(path);
         if (path.empty()) continue;
+        // Only what the file gives may travel (the copy's songs are clones of
+        // the live list's); no read touches this list yet.
+        pair.second->DetachSongInfo(nullptr);
         overlapped_read* read = overlapped_read::Create();
         read->list = pair.first;
         read->manager = job->manager;

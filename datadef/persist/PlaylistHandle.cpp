@@ -157,20 +157,27 @@ long CSongListMgr::CloseHandleWeak(void* owner, const char* tag, handle_weak* ha
     return QzHandle::ReleaseWeakRef(EntryOf(handle), owner, tag);
 }
 
+std::vector<CSongListBase*> QzHandle::CollectSubtree(CSongListBase* list) {
+    std::vector<CSongListBase*> order;
+    std::unordered_set<CSongListBase*> seen;
+    std::deque<CSongListBase*> work{list};
+    while (!work.empty()) {
+        CSongListBase* cur = work.front();
+        work.pop_front();
+        if (!cur || !seen.insert(cur).second) continue;
+        order.push_back(cur);
+        for (CSongListBase* child : *cur->GetChildrenVector()) work.push_back(child);
+    }
+    return order;
+}
+
 void CSongListMgr::OnListDelete(CSongListBase* list) {
     // Without entries there is nothing to release, and no reason to load the
     // contents of lists that are about to be destroyed.
     if (!list || handleTable.empty()) return;
 
-    // The list and everything below it, breadth first.
-    std::unordered_set<CSongListBase*> subtree;
-    std::deque<CSongListBase*> work{list};
-    while (!work.empty()) {
-        CSongListBase* cur = work.front();
-        work.pop_front();
-        if (!cur || !subtree.insert(cur).second) continue;
-        for (CSongListBase* child : *cur->GetChildrenVector()) work.push_back(child);
-    }
+    const std::vector<CSongListBase*> lists = QzHandle::CollectSubtree(list);
+    const std::unordered_set<CSongListBase*> subtree(lists.begin(), lists.end());
 
     // A snapshot: disposing of an entry takes it out of the table.
     const std::vector<handle_entry*> entries(handleTable);

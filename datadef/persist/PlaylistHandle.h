@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 class CSongListBase;
 class CSongListMgr;
@@ -55,4 +56,7 @@ QZDATADEF_API void AddHolder(handle_holder*& list, void* owner, const char* tag)
 QZDATADEF_API void RemoveHolder(handle_holder*& list, void* owner, const char* tag);
 // Number of holder records in a list.
 QZDATADEF_API int CountHolders(const handle_holder* list);
+// The list and all its descendants, breadth first (the list, then its
+// children in order, then theirs), each list's children loaded on demand.
+QZDATADEF_API std::vector<CSongListBase*> CollectSubtree(CSongListBase* list);
 }  // namespace QzHandle

@@ -1,7 +1,8 @@
 #include "datadef/song/MediaCode.h"
 
+#include <cstring>
+
 #include <iterator>
-#include <map>
 
 // Every table is a function-local static: built once on first use, and the
 // language makes that first build safe when several threads race to it.
@@ -65,14 +66,19 @@ const std::string& MediaCode2String(eMediaCode code) {
 }
 
 eMediaCode String2MediaCode(const std::string& text) {
-    // Only codes 1..29: the empty text is no code's name, it is "no code".
-    static const std::map<std::string, eMediaCode> byText = [] {
-        std::map<std::string, eMediaCode> m;
-        for (int c = 1; c < kMediaCodeCount; ++c) m.emplace(kMediaCodes[c].text, eMediaCode(c));
-        return m;
-    }();
-    auto it = byText.find(text);
-    return it == byText.end() ? MC_NONE : it->second;
+    return String2MediaCode(text.data(), text.size());
+}
+
+eMediaCode String2MediaCode(const char* text, size_t size) {
+    // Only codes 1..29: the empty text is no code's name, it is "no code". The
+    // lowest code of a text wins.
+    for (int c = 1; c < kMediaCodeCount; ++c) {
+        const char* name = kMediaCodes[c].text;
+        if (name[0] == (size ? text[0] : '\0') && std::strlen(name) == size &&
+            std::memcmp(name, text, size) == 0)
+            return eMediaCode(c);
+    }
+    return MC_NONE;
 }
 
 enNetSongFormat MediaCode2Format(eMediaCode code) {

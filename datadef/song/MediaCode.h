@@ -73,6 +73,8 @@ enum enNetSongFormat : int32_t {
 QZDATADEF_API const std::string& MediaCode2String(eMediaCode code);
 // The code whose text equals `text` exactly; MC_NONE for any other text.
 QZDATADEF_API eMediaCode String2MediaCode(const std::string& text);
+// The same for `size` bytes at `text`.
+QZDATADEF_API eMediaCode String2MediaCode(const char* text, size_t size);
 // Format of a code; NSF_UNKNOWN for a value outside 0..29.
 QZDATADEF_API enNetSongFormat MediaCode2Format(eMediaCode code);
 // Upper-case text of a format ("MP3"); "UNKNOWN" for a value outside 0..18.

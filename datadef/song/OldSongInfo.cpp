@@ -62,6 +62,18 @@ CNetResource* NewNetResource(uint32_t format, const std::string& rid, uint32_t s
     return res;
 }
 
+// The record keeps a resource's signature as two numbers; false, and nothing
+// written, without the resource.
+bool SplitSign(const CNetResource* res, uint32_t& sig1, uint32_t& sig2)
+{
+    if (!res)
+        return false;
+    const Sign s = res->GetSign();
+    sig1 = s.sign1;
+    sig2 = s.sign2;
+    return true;
+}
+
 }  // namespace
 
 void CSongInfoBase::SaveToOldSongInfo(SONG_INFO& info) const
@@ -77,27 +89,11 @@ void CSongInfoBase::SaveToOldSongInfo(SONG_INFO& info) const
     else if (wma)
         info.path = wma->GetSource();
 
-    if (wma) {
-        const Sign s = wma->GetSign();
-        info.songSig1 = s.sign1;
-        info.songSig2 = s.sign2;
-    }
-    if (mp3) {
-        const Sign s = mp3->GetSign();
-        info.mp3Sig1 = s.sign1;
-        info.mp3Sig2 = s.sign2;
-    }
-    if (wmv) {
-        const Sign s = wmv->GetSign();
-        info.mvSig1 = s.sign1;
-        info.mvSig2 = s.sign2;
-    }
-    if (mkv) {
-        const Sign s = mkv->GetSign();
-        info.mkvSig1 = s.sign1;
-        info.mkvSig2 = s.sign2;
+    SplitSign(wma, info.songSig1, info.songSig2);
+    SplitSign(mp3, info.mp3Sig1, info.mp3Sig2);
+    SplitSign(wmv, info.mvSig1, info.mvSig2);
+    if (SplitSign(mkv, info.mkvSig1, info.mkvSig2))
         info.mkvMv = true;
-    }
 
     if (wma) {
         info.hot = IntToText(wma->GetPopularity());
@@ -182,22 +178,21 @@ void CSongInfoBase::LoadFromOldSongInfo(SONG_INFO& info)
         res->SetPopularity(OldPopularity(info.hot));
         wma = res;
     }
-    if (info.mvSig1 != 0) {
-        CNetResource* res = NewNetResource(16, info.mvRid, info.mvSig1, info.mvSig2);
-        res->SetKalaOk(static_cast<enKalaOk>(info.isKalaok));
+    // The two video forms share the provider and the mv source, which belongs
+    // to the form whose extension it bears.
+    auto video = [&](uint32_t format, const std::string& videoRid, uint32_t sig1, uint32_t sig2,
+                     int kalaOk, const char* extension) {
+        CNetResource* res = NewNetResource(format, videoRid, sig1, sig2);
+        res->SetKalaOk(static_cast<enKalaOk>(kalaOk));
         res->SetProvider(info.mvProvider);
-        if (Contains(mvSource, ".wmv"))
+        if (Contains(mvSource, extension))
             res->SetSource(mvSource);
-        wmv = res;
-    }
-    if (info.mkvSig1 != 0) {
-        CNetResource* res = NewNetResource(17, info.mkvRid, info.mkvSig1, info.mkvSig2);
-        res->SetKalaOk(static_cast<enKalaOk>(info.mkvIsKalaok));
-        res->SetProvider(info.mvProvider);
-        if (Contains(mvSource, ".mkv"))
-            res->SetSource(mvSource);
-        mkv = res;
-    }
+        return res;
+    };
+    if (info.mvSig1 != 0)
+        wmv = video(16, info.mvRid, info.mvSig1, info.mvSig2, info.isKalaok, ".wmv");
+    if (info.mkvSig1 != 0)
+        mkv = video(17, info.mkvRid, info.mkvSig1, info.mkvSig2, info.mkvIsKalaok, ".mkv");
     if (info.mp3Sig1 != 0) {
         CNetResource* res = NewNetResource(2, info.mp3Rid, info.mp3Sig1, info.mp3Sig2);
         res->SetFileSize(static_cast<int>(info.mp3Size));

@@ -15,17 +15,26 @@ bool IsBlank(char c)
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-}  // namespace
-
-uint32_t OldTextToNumber(const std::string& text)
+// Where the number after leading blanks and an optional sign begins.
+size_t SkipBlanksAndSign(const std::string& text, bool& negative)
 {
     size_t i = 0;
     const size_t n = text.size();
     while (i < n && IsBlank(text[i]))
         ++i;
-    bool negative = false;
+    negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-'))
         negative = text[i++] == '-';
+    return i;
+}
+
+}  // namespace
+
+uint32_t OldTextToNumber(const std::string& text)
+{
+    bool negative = false;
+    size_t i = SkipBlanksAndSign(text, negative);
+    const size_t n = text.size();
 
     // Only plain decimal forms: no hexadecimal, "inf" or "nan".
     const size_t start = i;
@@ -65,13 +74,9 @@ uint32_t OldTextToNumber(const std::string& text)
 
 int OldTextToInt(const std::string& text)
 {
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n && IsBlank(text[i]))
-        ++i;
     bool negative = false;
-    if (i < n && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
+    size_t i = SkipBlanksAndSign(text, negative);
+    const size_t n = text.size();
     long long value = 0;
     for (; i < n && IsDigit(text[i]); ++i) {
         value = value * 10 + (text[i] - '0');

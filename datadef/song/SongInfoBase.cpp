@@ -434,12 +434,26 @@ void CSongInfoBase::SetMediaCode(const std::vector<eMediaCode>& codes) {
 void CSongInfoBase::SetMediaCode(const std::string& text) {
     if (text.empty())
         return;
-    std::vector<std::string> pieces;
-    QzLib::StringUtility::Tokenize(text, "|", pieces);
+    // The pieces between "|" (never the trail byte of a double-byte
+    // character), empty pieces skipped, as Tokenize cuts them.
     std::vector<eMediaCode> codes;
-    codes.reserve(pieces.size());
-    for (const std::string& piece : pieces)
-        codes.push_back(String2MediaCode(piece));
+    const size_t n = text.size();
+    size_t start = 0;
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x81 && c <= 0xFE && i + 1 < n) {
+            i += 2;
+            continue;
+        }
+        if (c == '|') {
+            if (i > start)
+                codes.push_back(String2MediaCode(text.data() + start, i - start));
+            start = i + 1;
+        }
+        ++i;
+    }
+    if (start < n)
+        codes.push_back(String2MediaCode(text.data() + start, n - start));
     mediaCodes = std::move(codes);
     mediaCodesText = text;
 }

@@ -56,9 +56,10 @@ bool ParseBool(const char* text) {
     return Decimal(text) != 0 || std::strcmp(text, "true") == 0;
 }
 
-// Attribute names to ids: a table bucketed by first byte, then compared in
-// full. Cheaper than hashing for these short names, and a lookup is made for
-// every attribute of every song of a list file.
+// Attribute names to ids. Elements are mostly written in the order of the
+// table, so the entry after the one found last is tried first; otherwise a
+// table bucketed by first byte is searched, comparing in full. A lookup is
+// made for every attribute of every song of a list file.
 template <class Id>
 struct NameEntry {
     const char* name;
@@ -70,27 +71,54 @@ class NameTable {
 public:
     NameTable(const NameEntry<Id> (&entries)[N], Id unknown) : unknown_(unknown) {
         size_t n = 0;
+        for (size_t i = 0; i < N; ++i)
+            order_[i] = entries[i];
         for (int c = 0; c < 256; ++c) {
             first_[c] = static_cast<uint8_t>(n);
-            for (const NameEntry<Id>& e : entries)
-                if (static_cast<unsigned char>(e.name[0]) == c)
-                    sorted_[n++] = e;
+            for (size_t i = 0; i < N; ++i)
+                if (static_cast<unsigned char>(entries[i].name[0]) == c) {
+                    sorted_[n] = entries[i];
+                    place_[n++] = static_cast<uint8_t>(i);
+                }
             last_[c] = static_cast<uint8_t>(n);
         }
     }
-    Id Find(const char* name) const {
-        const unsigned char c = static_cast<unsigned char>(name[0]);
+    // `next` is the place in the table to try first; it moves past the entry
+    // found.
+    Id Find(const char* name, size_t& next) const {
+        const char c = name[0];
         if (!c)
             return unknown_;
-        for (size_t i = first_[c]; i < last_[c]; ++i)
-            if (std::strcmp(sorted_[i].name + 1, name + 1) == 0)
+        // Attributes left out of an element are skipped over.
+        for (size_t i = next; i < N; ++i)
+            if (order_[i].name[0] == c && SameTail(order_[i].name, name)) {
+                next = i + 1;
+                return order_[i].id;
+            }
+        const unsigned char b = static_cast<unsigned char>(c);
+        for (size_t i = first_[b]; i < last_[b]; ++i)
+            if (SameTail(sorted_[i].name, name)) {
+                next = place_[i] + size_t(1);
                 return sorted_[i].id;
+            }
         return unknown_;
     }
 
 private:
+    // Equal after the first byte (known equal); the names are short.
+    static bool SameTail(const char* a, const char* b) {
+        ++a;
+        ++b;
+        while (*a && *a == *b) {
+            ++a;
+            ++b;
+        }
+        return *a == *b;
+    }
     static_assert(N < 256, "bucket bounds are bytes");
+    NameEntry<Id> order_[N];
     NameEntry<Id> sorted_[N];
+    uint8_t place_[N];  // of each sorted entry in order_
     uint8_t first_[256];
     uint8_t last_[256];
     Id unknown_;
@@ -146,10 +174,10 @@ const NameEntry<SongAttr> kSongAttrNames[] = {
     {"feeType", SA_FEETYPE},
 };
 
-SongAttr SongAttrOf(const char* name) {
+SongAttr SongAttrOf(const char* name, size_t& next) {
     static const NameTable<SongAttr, sizeof kSongAttrNames / sizeof kSongAttrNames[0]> table(
         kSongAttrNames, SA_UNKNOWN);
-    return table.Find(name);
+    return table.Find(name, next);
 }
 
 // ---- the resource children's attributes --------------------------------------
@@ -207,28 +235,30 @@ const NameEntry<ResAttr> kResAttrNames[] = {
     {"faildcount", RA_FAILDCOUNT},
 };
 
-ResAttr ResAttrOf(const char* name) {
+ResAttr ResAttrOf(const char* name, size_t& next) {
     static const NameTable<ResAttr, sizeof kResAttrNames / sizeof kResAttrNames[0]> table(
         kResAttrNames, RA_UNKNOWN);
-    return table.Find(name);
+    return table.Find(name, next);
 }
 
-// The attributes of one "res" element, gathered in one walk.
+// The attributes of one "res" element, gathered in one walk. The values are
+// those of the parsed document, which outlives the walk and the reading.
 struct ResAttrs {
-    std::string value[RA_COUNT];
+    const char* value[RA_COUNT];
     uint64_t present = 0;
+    size_t next = 0;
 
     bool Has(ResAttr a) const { return (present >> a) & 1u; }
-    const char* Text(ResAttr a) const { return value[a].c_str(); }
+    const char* Text(ResAttr a) const { return value[a]; }
     // Absent numbers that the reader defaults to 0.
     uint32_t U32(ResAttr a) const { return Has(a) ? ParseU32(Text(a)) : 0u; }
 
     static int Collect(void* ctx, const char* name, const char* text) {
         ResAttrs* self = static_cast<ResAttrs*>(ctx);
-        ResAttr a = ResAttrOf(name);
+        ResAttr a = ResAttrOf(name, self->next);
         // A repeated name keeps its first value, as a lookup by name finds it.
         if (a != RA_UNKNOWN && !self->Has(a)) {
-            self->value[a].assign(text);
+            self->value[a] = text;
             self->present |= uint64_t(1) << a;
         }
         return 0;
@@ -356,6 +386,46 @@ void Replace(T*& slot, T* res) {
     slot = res;
 }
 
+// Writes the attributes of one table into an element. Each table names an
+// attribute once, so while the element held none of them each is appended
+// without looking for one of the same name; otherwise each is set, replacing.
+class AttrWriter {
+public:
+    AttrWriter(XmlNode& node, bool fresh) : node_(node), fresh_(fresh) {}
+    template <class T>
+    void Put(const char* name, const T& value) {
+        if (fresh_)
+            node_.AppendAttr(name, value);
+        else
+            node_.SetAttr(name, value);
+    }
+
+private:
+    XmlNode& node_;
+    bool fresh_;
+};
+
+// Whether every attribute of `node` is named `a` or `b`: those the song's
+// writer puts on a resource element before the resource's own table.
+bool HoldsOnly(const XmlNode& node, const char* a, const char* b) {
+    struct Names {
+        const char* a;
+        const char* b;
+        bool only = true;
+    } names{a, b};
+    node.EnumAttribute(
+        [](void* ctx, const char* name, const char*) -> int {
+            Names& n = *static_cast<Names*>(ctx);
+            if (std::strcmp(name, n.a) != 0 && std::strcmp(name, n.b) != 0) {
+                n.only = false;
+                return 1;
+            }
+            return 0;
+        },
+        &names);
+    return names.only;
+}
+
 }  // namespace
 
 // ---- writing ---------------------------------------------------------------
@@ -364,92 +434,93 @@ void CSongInfoBase::SaveToXml(QzLib::Xml::iterator it) const {
     XmlNode node = *it;
     // The serial written is the one the owning list's rules give now.
     QzListImpl::ApplyPendingSerials(parent, this);
+    AttrWriter out(node, !node.HasAttributes());
 
     const std::string musicRid = GetRid();
     if (!musicRid.empty())
-        node.SetAttr("musicrid", musicRid);
+        out.Put("musicrid", musicRid);
     if (!songName.empty())
-        node.SetAttr("name", songName);
+        out.Put("name", songName);
     if (!artist.empty())
-        node.SetAttr("artist", artist);
+        out.Put("artist", artist);
     if (artistId)
-        node.SetAttr("artistid", artistId);
+        out.Put("artistid", artistId);
     if (!album.empty())
-        node.SetAttr("album", album);
+        out.Put("album", album);
     if (albumId)
-        node.SetAttr("albumid", albumId);
+        out.Put("albumid", albumId);
     if (!playSource.empty())
-        node.SetAttr("playsource", playSource);
+        out.Put("playsource", playSource);
     if (hasRing)
-        node.SetAttr("ring", hasRing);
+        out.Put("ring", hasRing);
     if (addTime)
-        node.SetAttr("addtime", addTime);
+        out.Put("addtime", addTime);
     if (!lyricFilePath.empty())
-        node.SetAttr("lyric", lyricFilePath);
+        out.Put("lyric", lyricFilePath);
     if (!mediaCodesText.empty())
-        node.SetAttr("mediacodes", mediaCodesText);
+        out.Put("mediacodes", mediaCodesText);
     if (!approveSn.empty())
-        node.SetAttr("approvesn", approveSn);
+        out.Put("approvesn", approveSn);
     if (cloudSong)
-        node.SetAttr("cloudsong", cloudSong);
+        out.Put("cloudsong", cloudSong);
     if (!origin.parentList.empty())
-        node.SetAttr("parentlist", origin.parentList);
+        out.Put("parentlist", origin.parentList);
     if (!origin.parentGroup.empty())
-        node.SetAttr("parentgroup", origin.parentGroup);
+        out.Put("parentgroup", origin.parentGroup);
     if (hasRequestLyric && requestLyricTime) {
-        node.SetAttr("hasrequestlyric", hasRequestLyric);
-        node.SetAttr("requestlyric", static_cast<int>(requestLyricTime));
+        out.Put("hasrequestlyric", hasRequestLyric);
+        out.Put("requestlyric", static_cast<int>(requestLyricTime));
     }
     if (playedTimes)
-        node.SetAttr("playedtimes", playedTimes);
+        out.Put("playedtimes", playedTimes);
     if (lastPlayTime)
-        node.SetAttr("lastplaytime", lastPlayTime);
-    node.SetAttr("multiversion", multiVersion);
-    node.SetAttr("tanmumv", tanmuMv);
-    node.SetAttr("songcharge", songCharge);
-    node.SetAttr("mvcharge", mvCharge);
+        out.Put("lastplaytime", lastPlayTime);
+    out.Put("multiversion", multiVersion);
+    out.Put("tanmumv", tanmuMv);
+    out.Put("songcharge", songCharge);
+    out.Put("mvcharge", mvCharge);
     if (!mvid.empty())
-        node.SetAttr("mvid", mvid);
-    node.SetAttr("copyrightonline", copyrightOnline);
-    node.SetAttr("owncopyright", ownedCopyright);
+        out.Put("mvid", mvid);
+    out.Put("copyrightonline", copyrightOnline);
+    out.Put("owncopyright", ownedCopyright);
     if (disIndex >= 0)
-        node.SetAttr("disindex", disIndex);
+        out.Put("disindex", disIndex);
     if (songOrder >= 0)
-        node.SetAttr("songorder", songOrder);
+        out.Put("songorder", songOrder);
     if (songDefaultIndex != -1)
-        node.SetAttr("sortdefindex", songDefaultIndex);
+        out.Put("sortdefindex", songDefaultIndex);
     if (codeHighest > 0)
-        node.SetAttr("highthq", codeHighest);
+        out.Put("highthq", codeHighest);
 
     CNetResource* const netSlots[] = {wma, mp3, ape, flac, aac, wmv, mkv, mp4};
     for (size_t i = 0; i < sizeof netSlots / sizeof netSlots[0]; ++i) {
         if (!netSlots[i])
             continue;
         XmlNode child = node.AppendChild("res");
-        child.SetAttr("type", "net");
-        child.SetAttr("format", kNetSlots[i].name);
+        child.AppendAttr("type", "net");
+        child.AppendAttr("format", kNetSlots[i].name);
         SaveOneNetRes(child, netSlots[i]);
     }
     if (cloudRes) {
         XmlNode child = node.AppendChild("res");
-        child.SetAttr("type", "cloud");
+        child.AppendAttr("type", "cloud");
         SaveOneCloudRes(child, cloudRes);
     }
     if (localRes) {
         XmlNode child = node.AppendChild("res");
-        child.SetAttr("type", "local");
+        child.AppendAttr("type", "local");
         SaveOneLocalRes(child, localRes);
     }
 
     if (cantDownload)
-        node.SetAttr("iscantdownload", "1");
+        out.Put("iscantdownload", "1");
     if (cantOnlinePlay)
-        node.SetAttr("iscantonlineplay", "1");
+        out.Put("iscantonlineplay", "1");
     if (tPay)
-        node.SetAttr("tpay", tPay);
+        out.Put("tpay", tPay);
     if (!webSource.empty())
-        node.SetAttr("websource", webSource);
-    node.SetAttr("feeType", feeType);
+        out.Put("websource", webSource);
+    out.Put("feeType", feeType);
 
     ChildSave(node);
 }
@@ -457,130 +528,133 @@ void CSongInfoBase::SaveToXml(QzLib::Xml::iterator it) const {
 void CSongInfoBase::SaveOneNetRes(XmlNode& node, CNetResource* res) const {
     if (!res)
         return;
+    AttrWriter out(node, HoldsOnly(node, "type", "format"));
     const std::string resRid = res->GetRid();
     if (!resRid.empty())
-        node.SetAttr("rid", resRid);
+        out.Put("rid", resRid);
     if (res->GetMediaCode() != MC_NONE)
-        node.SetAttr("quality", static_cast<int>(res->GetMediaCode()));
+        out.Put("quality", static_cast<int>(res->GetMediaCode()));
     const Sign sign = res->GetSign();
     if (sign.sign1)
-        node.SetAttr("sign1", sign.sign1);
+        out.Put("sign1", sign.sign1);
     if (sign.sign2)
-        node.SetAttr("sign2", sign.sign2);
+        out.Put("sign2", sign.sign2);
     if (res->GetFileSize())
-        node.SetAttr("filesize", res->GetFileSize());
+        out.Put("filesize", res->GetFileSize());
     if (res->GetLength())
-        node.SetAttr("length", res->GetLength());
+        out.Put("length", res->GetLength());
     if (res->GetPopularity())
-        node.SetAttr("popularity", res->GetPopularity());
+        out.Put("popularity", res->GetPopularity());
     if (res->GetLocalMarks())
-        node.SetAttr("localmarks", res->GetLocalMarks());
+        out.Put("localmarks", res->GetLocalMarks());
     const std::string provider = res->GetProvider();
     if (!provider.empty())
-        node.SetAttr("provider", provider);
+        out.Put("provider", provider);
     const std::string source = res->GetSource();
     if (!source.empty())
-        node.SetAttr("source", source);
+        out.Put("source", source);
     if (res->GetKalaOk())
-        node.SetAttr("kalaok", static_cast<int>(res->GetKalaOk()));
+        out.Put("kalaok", static_cast<int>(res->GetKalaOk()));
     const std::string sampleRate = res->GetSampleRate();
     if (!sampleRate.empty())
-        node.SetAttr("samplerate", sampleRate);
+        out.Put("samplerate", sampleRate);
     if (res->GetKpbs())
-        node.SetAttr("kbps", res->GetKpbs());
+        out.Put("kbps", res->GetKpbs());
     if (res->IfHasCopyRight())
-        node.SetAttr("hascopyright", res->IfHasCopyRight());
+        out.Put("hascopyright", res->IfHasCopyRight());
     const std::string cachePath = res->GetP2PCachePath();
     if (!cachePath.empty())
-        node.SetAttr("p2pcachepath", cachePath);
+        out.Put("p2pcachepath", cachePath);
 }
 
 void CSongInfoBase::SaveOneCloudRes(XmlNode& node, CCloudResource* res) const {
     if (!res)
         return;
+    AttrWriter out(node, HoldsOnly(node, "type", "type"));
     const char* format = FormatName(res->GetFormat());
     if (*format)
-        node.SetAttr("format", format);
+        out.Put("format", format);
     const Sign sig = res->GetSig();
     if (sig.sign1)
-        node.SetAttr("sign1", sig.sign1);
+        out.Put("sign1", sig.sign1);
     if (sig.sign2)
-        node.SetAttr("sign2", sig.sign2);
+        out.Put("sign2", sig.sign2);
     const std::string path = res->GetPath();
     if (!path.empty())
-        node.SetAttr("path", path);
+        out.Put("path", path);
     const std::string bps = res->GetBps();
     if (!bps.empty())
-        node.SetAttr("bps", bps);
+        out.Put("bps", bps);
     if (res->GetFileSize())
-        node.SetAttr("filesize", res->GetFileSize());
+        out.Put("filesize", res->GetFileSize());
     if (res->GetUpLoadState() != -1)
-        node.SetAttr("uploadstate", res->GetUpLoadState());
+        out.Put("uploadstate", res->GetUpLoadState());
     if (res->GetUploadOffset() > 0)
-        node.SetAttr("uploadoffset", res->GetUploadOffset());
+        out.Put("uploadoffset", res->GetUploadOffset());
     const std::string errInfo = res->GetUploadErrInfo();
     if (!errInfo.empty())
-        node.SetAttr("uploaderrinfo", errInfo);
+        out.Put("uploaderrinfo", errInfo);
     if (res->GetDownQuality() != -1)
-        node.SetAttr("netdiskdownqua", res->GetDownQuality());
-    node.SetAttr("songdownloadstate", res->GetDownloadState());
+        out.Put("netdiskdownqua", res->GetDownQuality());
+    out.Put("songdownloadstate", res->GetDownloadState());
     if (res->GetUploadTime() > 0)
-        node.SetAttr("netsonguploadtime", res->GetUploadTime());
+        out.Put("netsonguploadtime", res->GetUploadTime());
 }
 
 void CSongInfoBase::SaveOneLocalRes(XmlNode& node, CLocalResource* res) const {
     if (!res)
         return;
+    AttrWriter out(node, HoldsOnly(node, "type", "type"));
     const char* format = FormatName(res->GetFormat());
     if (*format)
-        node.SetAttr("format", format);
+        out.Put("format", format);
     const std::string path = res->GetPath();
     if (!path.empty())
-        node.SetAttr("path", path);
+        out.Put("path", path);
     if (res->GetFileSize())
-        node.SetAttr("filesize", res->GetFileSize());
+        out.Put("filesize", res->GetFileSize());
     if (res->GetLength())
-        node.SetAttr("length", res->GetLength());
+        out.Put("length", res->GetLength());
     if (res->GetUpqState())
-        node.SetAttr("upqstate", res->GetUpqState());
+        out.Put("upqstate", res->GetUpqState());
     const uint32_t reco = res->GetRecoState();
     if (reco != 0 && reco != 0xFFFFFFFFu && reco != 4)
-        node.SetAttr("recostate", reco);
+        out.Put("recostate", reco);
     const Sign sig = res->GetSig();
     if (sig.sign1)
-        node.SetAttr("sign1", sig.sign1);
+        out.Put("sign1", sig.sign1);
     if (sig.sign2)
-        node.SetAttr("sign2", sig.sign2);
+        out.Put("sign2", sig.sign2);
     const std::string bps = res->GetBps();
     if (!bps.empty())
-        node.SetAttr("bps", bps);
+        out.Put("bps", bps);
     const std::string sampleRate = res->GetSampleRate();
     if (!sampleRate.empty())
-        node.SetAttr("samplerate", sampleRate);
+        out.Put("samplerate", sampleRate);
     if (res->GetStartPos())
-        node.SetAttr("startpos", res->GetStartPos());
+        out.Put("startpos", res->GetStartPos());
     if (res->GetEndPos())
-        node.SetAttr("endpos", res->GetEndPos());
+        out.Put("endpos", res->GetEndPos());
     if (res->GetDownQuality())
-        node.SetAttr("downquality", res->GetDownQuality());
+        out.Put("downquality", res->GetDownQuality());
     if (res->GetUploadState())
-        node.SetAttr("upstate", static_cast<uint32_t>(res->GetUploadState()));
+        out.Put("upstate", static_cast<uint32_t>(res->GetUploadState()));
     const std::string token = res->GetUploadToken();
     if (!token.empty())
-        node.SetAttr("token", token);
+        out.Put("token", token);
     const std::string aacPath = res->GetAACPath();
     if (!aacPath.empty())
-        node.SetAttr("aac", aacPath);
+        out.Put("aac", aacPath);
     const Sign aacSign = res->GetAACSign();
     if (aacSign.sign1)
-        node.SetAttr("aacsign1", aacSign.sign1);
+        out.Put("aacsign1", aacSign.sign1);
     if (aacSign.sign2)
-        node.SetAttr("aacsign2", aacSign.sign2);
+        out.Put("aacsign2", aacSign.sign2);
     if (res->GetUploadFailedCount() > 0)
-        node.SetAttr("faildcount", res->GetUploadFailedCount());
+        out.Put("faildcount", res->GetUploadFailedCount());
     const std::string server = res->GetUploadServer();
     if (!server.empty())
-        node.SetAttr("ups", server);
+        out.Put("ups", server);
 }
 
 // ---- reading ---------------------------------------------------------------
@@ -593,7 +667,8 @@ struct SongReadState {
     CSongInfoBase* song;
     std::string* fields[SA_FEETYPE + 1];  // string attributes, by id
     int* ints[SA_FEETYPE + 1];            // int attributes that keep their field when absent
-    std::string mediaCodes;
+    std::string* mediaCodes;  // a buffer kept per thread
+    size_t next = 0;          // where the name lookup starts
     uint64_t songCharge = 0;
     bool hasSongCharge = false;
     uint64_t seen = 0;  // attribute ids met so far
@@ -631,7 +706,12 @@ void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
     st.fields[SA_PARENTGROUP] = &origin.parentGroup;
     st.fields[SA_PARENTLIST] = &origin.parentList;
     st.fields[SA_MVID] = &mvid;
-    st.fields[SA_MEDIACODES] = &st.mediaCodes;
+    // Kept per thread so that the buffer keeps its room from one song to the
+    // next (the loader reads lists on worker threads).
+    thread_local std::string mediaCodes;
+    mediaCodes.clear();
+    st.mediaCodes = &mediaCodes;
+    st.fields[SA_MEDIACODES] = &mediaCodes;
     st.fields[SA_APPROVESN] = &approveSn;
     st.fields[SA_WEBSOURCE] = &webSource;
     st.ints[SA_RING] = &hasRing;
@@ -655,7 +735,7 @@ void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
         [](void* ctx, const char* name, const char* value) -> int {
             SongReadState& s = *static_cast<SongReadState*>(ctx);
             CSongInfoBase& song = *s.song;
-            const SongAttr a = SongAttrOf(name);
+            const SongAttr a = SongAttrOf(name, s.next);
             // A repeated name keeps its first value, as a lookup by name finds it.
             if (a == SA_UNKNOWN || ((s.seen >> a) & 1u))
                 return 0;
@@ -696,24 +776,23 @@ void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
         downRight = 15;
     }
 
-    if (!st.mediaCodes.empty())
-        SetMediaCode(st.mediaCodes);
+    if (!mediaCodes.empty())
+        SetMediaCode(mediaCodes);
 
     CNetResource** const netSlots[] = {&wma, &mp3, &ape, &flac, &aac, &wmv, &mkv, &mp4};
-    // Kept per thread so that the value buffers keep their room from one song
-    // to the next (the loader reads lists on worker threads).
-    thread_local ResAttrs attrs;
+    ResAttrs attrs;
     for (QzLib::Xml::iterator child = node.ChildBegin(), end = node.ChildEnd(); child != end;
          ++child) {
         attrs.present = 0;
+        attrs.next = 0;
         child->EnumAttribute(&ResAttrs::Collect, &attrs);
-        const std::string* type = attrs.Has(RA_TYPE) ? &attrs.value[RA_TYPE] : nullptr;
-        if (type && *type == "net") {
+        const char* type = attrs.Has(RA_TYPE) ? attrs.value[RA_TYPE] : nullptr;
+        if (type && std::strcmp(type, "net") == 0) {
             if (!attrs.Has(RA_FORMAT))
                 continue;
-            const std::string& format = attrs.value[RA_FORMAT];
+            const char* format = attrs.value[RA_FORMAT];
             for (size_t i = 0; i < sizeof kNetSlots / sizeof kNetSlots[0]; ++i) {
-                if (format != kNetSlots[i].name)
+                if (std::strcmp(format, kNetSlots[i].name) != 0)
                     continue;
                 CNetResource* res = ReadNetRes(attrs, kNetSlots[i].format);
                 Replace(*netSlots[i], res);
@@ -721,7 +800,7 @@ void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
                     rid = res->GetRid();
                 break;
             }
-        } else if (type && *type == "cloud") {
+        } else if (type && std::strcmp(type, "cloud") == 0) {
             Replace(cloudRes, ReadCloudRes(attrs));
         } else {
             Replace(localRes, ReadLocalRes(attrs));

@@ -512,6 +512,37 @@ TEST_F(ListFiles, SetLocalPathKeepsWhatIsInMemory) {
     EXPECT_EQ(Names(*onDisk), (std::vector<std::string>{"z"}));
 }
 
+TEST_F(ListFiles, SongsAddedBeforeTheFileIsReadStay) {
+    // Songs are added to a list whose contents are still on disk; reading the
+    // file on first access keeps them, ahead of the songs read, and numbers
+    // the whole list as when the loader hands songs over.
+    Write(dir.path() + kFileGroup1 + "late.pl",
+          "<so><so name=\"x\" sortdefindex=\"1\"/><so name=\"y\" sortdefindex=\"0\"/></so>");
+    OpenList* list = OnDisk(group1, "late", dir.path(), 2);
+    list->SetBuildIndex(1);
+    XmlNode element("pl");
+    element.SetAttr("maxsortindex", 1);
+    QzLib::Xml::iterator it(element);
+    list->LoadFromXml(it, dir.path());
+    CSongInfoBase* added = MakeSong("added", "r-added");
+    EXPECT_EQ(list->InsertOneSong(-1, added, 1), 0u);
+    list->GetSongInfoVector();
+    EXPECT_EQ(Names(*list), (std::vector<std::string>{"added", "x", "y"}));
+    EXPECT_EQ(Serials(*list), (std::vector<int>{4, 3, 2}));
+    EXPECT_EQ(list->GetMaxSongsSerialNum(), 4);
+    EXPECT_EQ(list->FindSongByHitKey("r-added", nullptr), added);
+    EXPECT_EQ(list->exceptions, 0);  // the file held what the main file said
+
+    // Saved, the list keeps all three.
+    list->SaveToFile(dir.path());
+    OpenList* back = OnDisk(group2, "b", dir.path());
+    back->SetName("late");
+    group2->DettachChild(back);
+    group1->AttachChild(back, -1);
+    back->GetSongInfoVector();
+    EXPECT_EQ(Names(*back), (std::vector<std::string>{"added", "x", "y"}));
+}
+
 // ---------------------------------------------------------------------------
 // Repair of damaged song files in the play-list folder.
 

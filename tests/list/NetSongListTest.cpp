@@ -4,6 +4,8 @@
 #include "datadef/list/NetSongList.h"
 #include "datadef/song/NetSongInfo.h"
 
+#include "support/XmlAttrs.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,24 +15,8 @@
 namespace {
 
 using QzLib::Xml::XmlNode;
-
-std::vector<std::string> AttrNames(const XmlNode& node)
-{
-    std::vector<std::string> names;
-    node.EnumAttribute(
-        [](void* ctx, const char* name, const char*) {
-            static_cast<std::vector<std::string>*>(ctx)->push_back(name);
-            return 0;
-        },
-        &names);
-    return names;
-}
-
-std::string Attr(const XmlNode& node, const char* name)
-{
-    std::string value;
-    return node._GetAttr(name, value) ? value : "<absent>";
-}
+using qztest::Attr;
+using qztest::AttrNames;
 
 // A node as the list reader would find it, with every attribute set.
 XmlNode FullNode()

@@ -8,6 +8,7 @@
 
 #include "support/PlayListFixture.h"
 #include "support/TempDir.h"
+#include "support/XmlAttrs.h"
 
 #include <gtest/gtest.h>
 
@@ -18,40 +19,18 @@
 namespace {
 
 using QzLib::Xml::XmlNode;
+using qztest::Attr;
+using qztest::AttrNames;
+using qztest::NewPlaySong;
 
 // 列表组1, 默认列表 in GBK.
 const std::string kGroupName = "\xc1\xd0\xb1\xed\xd7\xe9" "1";
 const std::string kListName = "\xc4\xac\xc8\xcf\xc1\xd0\xb1\xed";
 
-std::string Attr(const XmlNode& node, const char* name)
-{
-    std::string value;
-    return node._GetAttr(name, value) ? value : "<absent>";
-}
-
-std::vector<std::string> AttrNames(const XmlNode& node)
-{
-    std::vector<std::string> names;
-    node.EnumAttribute(
-        [](void* ctx, const char* name, const char*) {
-            static_cast<std::vector<std::string>*>(ctx)->push_back(name);
-            return 0;
-        },
-        &names);
-    return names;
-}
-
 std::string DayCodeNow()
 {
     QzLib::Time::DateTime now;
     return std::to_string(now.GetDay() + 256 * now.GetMonth());
-}
-
-CPlaySongInfo* PlaySong(const std::string& name)
-{
-    auto* song = new CPlaySongInfo;
-    song->SetSongName(name);
-    return song;
 }
 
 TEST(PlayList, DefaultsAndHidden)
@@ -124,7 +103,7 @@ TEST(PlayList, TempIdsAndCopies)
     a.SetHidden(false);
     a.SetLockCloudState(static_cast<Cloud_LockState>(2));
     a.SetDynamicProperty("k", "v");
-    a.InsertOneSong(-1, PlaySong("s"), 0);
+    a.InsertOneSong(-1, NewPlaySong("s"), 0);
     a.SetPlayingItem(a.Access(0));
 
     CPlayList copy(a);
@@ -314,8 +293,8 @@ TEST(PlayList, VersionDropsWhenFewerSongsThanRecorded)
 TEST(PlayList, PlayingSongLeavesNoDanglingItem)
 {
     CPlayList list;
-    CPlaySongInfo* a = PlaySong("a");
-    CPlaySongInfo* b = PlaySong("b");
+    CPlaySongInfo* a = NewPlaySong("a");
+    CPlaySongInfo* b = NewPlaySong("b");
     list.InsertOneSong(-1, a, 0);
     list.InsertOneSong(-1, b, 0);
     EXPECT_EQ(0, a->IsPlaying());
@@ -333,13 +312,13 @@ TEST(PlayList, PlayingSongLeavesNoDanglingItem)
     CPlaySongInfo loose;
     EXPECT_EQ(0, loose.IsPlaying());
     CSongListBase plain;
-    CPlaySongInfo* c = PlaySong("c");
+    CPlaySongInfo* c = NewPlaySong("c");
     plain.InsertOneSong(-1, c, 0);
     EXPECT_EQ(0, c->IsPlaying());
 
     // Destroying a play list with its playing song in it is clean as well.
     auto* doomed = new CPlayList;
-    CPlaySongInfo* d = PlaySong("d");
+    CPlaySongInfo* d = NewPlaySong("d");
     doomed->InsertOneSong(-1, d, 0);
     doomed->SetPlayingItem(d);
     delete doomed;
@@ -347,7 +326,7 @@ TEST(PlayList, PlayingSongLeavesNoDanglingItem)
     // A song taken out of its list keeps its owning-list pointer; destroying
     // it after the list is gone must not reach into the freed list.
     auto* gone = new CPlayList;
-    CPlaySongInfo* g = PlaySong("g");
+    CPlaySongInfo* g = NewPlaySong("g");
     gone->InsertOneSong(-1, g, 0);
     gone->SetPlayingItem(g);
     std::vector<CSongInfoBase*> taken;
@@ -361,7 +340,7 @@ TEST(PlayList, PlayingSongLeavesNoDanglingItem)
     // that list lets go of it as well when the song is destroyed.
     CPlayList owner;
     CPlayList elsewhere;
-    CPlaySongInfo* h = PlaySong("h");
+    CPlaySongInfo* h = NewPlaySong("h");
     owner.InsertOneSong(-1, h, 0);
     elsewhere.SetPlayingItem(h);
     EXPECT_EQ(0, h->IsPlaying());
@@ -370,12 +349,12 @@ TEST(PlayList, PlayingSongLeavesNoDanglingItem)
 
     // Deleting all songs, and assigning over the list, clear it too.
     CPlayList other;
-    CPlaySongInfo* e = PlaySong("e");
+    CPlaySongInfo* e = NewPlaySong("e");
     other.InsertOneSong(-1, e, 0);
     other.SetPlayingItem(e);
     other.DeleteAllSongs();
     EXPECT_EQ(nullptr, other.GetPlayingItem());
-    CPlaySongInfo* f = PlaySong("f");
+    CPlaySongInfo* f = NewPlaySong("f");
     other.InsertOneSong(-1, f, 0);
     other.SetPlayingItem(f);
     CPlayList source;
@@ -387,13 +366,13 @@ TEST(PlayList, IsSafeLoadsOnDemand)
 {
     CPlayList empty;
     EXPECT_EQ(0, empty.IsSafe());
-    empty.InsertOneSong(-1, PlaySong("a"), 0);
+    empty.InsertOneSong(-1, NewPlaySong("a"), 0);
     EXPECT_EQ(1, empty.IsSafe());
 
     qztest::TempDir dir;
     CPlayList saved;
     saved.SetName("safe");
-    saved.InsertOneSong(-1, PlaySong("a"), 0);
+    saved.InsertOneSong(-1, NewPlaySong("a"), 0);
     saved.SaveToFile(dir.path());
 
     // A node marked as keeping its songs in a file of its own.

@@ -46,12 +46,7 @@ struct RawNamedList : CountedList {
     explicit RawNamedList(const std::string& n) { name = n; }
 };
 
-class ListOps : public ::testing::Test {
-protected:
-    TestFactory factory;
-    CSongListMgr mgr{&factory};
-    StdTree t = BuildStdTree(mgr);
-};
+class ListOps : public StdTreeTest {};
 
 }  // namespace
 
@@ -127,6 +122,18 @@ TEST_F(ListOps, NullParentKeepsAListTakenFromInsideTheOldTop) {
     EXPECT_EQ(nullptr, reinterpret_cast<handle_entry*>(gone)->target);
     EXPECT_EQ(0, mgr.CloseHandleWeak(this, "kept", kept));
     EXPECT_EQ(0, mgr.CloseHandleWeak(this, "gone", gone));
+}
+
+TEST_F(ListOps, ACycleIsRefusedNotReportedAsDone) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ListNameFailed, mgr.AddSongList(t.group1, t.group1, -1));
+    EXPECT_EQ(ListNameFailed, mgr.AddSongList(t.defaultList, t.group1, -1));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, out.find("AddSongList pList is pParent or one of its ancestors\n"));
+    // The tree is as it was.
+    EXPECT_EQ(t.top, t.group1->GetParent());
+    EXPECT_EQ(t.group1, t.defaultList->GetParent());
+    EXPECT_EQ((std::vector<std::string>{kDefaultList, "second"}), ChildNames(t.group1));
 }
 
 TEST_F(ListOps, Rename) {

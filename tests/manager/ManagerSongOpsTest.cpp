@@ -10,13 +10,7 @@ using namespace qztest;
 
 namespace {
 
-class SongOps : public ::testing::Test {
-protected:
-    TestFactory factory;
-    CSongListMgr mgr{&factory};
-    StdTree t = BuildStdTree(mgr);
-    CSongListBase* list = t.defaultList;
-};
+class SongOps : public StdTreeTest {};
 
 CSongInfoBase* SongWithRid(const std::string& name, const std::string& rid) {
     CSongInfoBase* s = NewSong(name);

@@ -12,13 +12,8 @@ using namespace qztest;
 
 namespace {
 
-class MoveSongs : public ::testing::Test {
+class MoveSongs : public StdTreeTest {
 protected:
-    TestFactory factory;
-    CSongListMgr mgr{&factory};
-    StdTree t = BuildStdTree(mgr);
-    CSongListBase* list = t.defaultList;
-
     // Songs named A, B, C, ... with serial numbers top, top-1, ...
     void Fill(int n, int top = 14) {
         for (int i = 0; i < n; ++i) {

@@ -194,6 +194,54 @@ TEST_F(Loading, ResultsForListsNoLongerClaimedAreNotAttachedTwice) {
     EXPECT_TRUE(listener.About(def).empty());
 }
 
+// A list whose songs are already in memory when its record arrives keeps
+// them as they are; songs the host added to a list still waiting for its
+// file stay once, whether or not the file could be read.
+TEST_F(Loading, SongsAlreadyInMemoryAreNotAddedAgain) {
+    struct Case {
+        const char* what;
+        bool touchFirst;      // loaded on demand before the method is chosen
+        bool loadTwice;       // a second load after a completed one
+        bool addWhileQueued;  // the host adds a song to the claimed list
+        bool fileMissing;
+    };
+    const Case cases[] = {
+        {"touched before", true, false, false, false},
+        {"loaded twice", false, true, false, false},
+        {"song added, file read", false, false, true, false},
+        {"song added, file missing", false, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mgr.reset(new CSongListMgr(&factory));
+        Build(RealTree());
+        CSongListBase* def = Find(specs[0]);
+        std::vector<std::string> expect = specs[0].songs;
+        if (c.touchFirst) {
+            EXPECT_EQ(expect, SongNames(def));
+        }
+        if (c.fileMissing) {
+            ASSERT_TRUE(QzPlatform::DeleteFile(folder + ListFileName(specs[0])));
+            expect.clear();
+        }
+        RecordingQueue queue;
+        for (int run = 0; run < (c.loadTwice ? 2 : 1); ++run) {
+            ASSERT_TRUE(mgr->SetLoadingMethod(LoadMethodWorker));
+            if (c.addWhileQueued) {
+                CSongInfoBase* song = new CSongInfoBase;
+                song->SetSongName("added");
+                ASSERT_GE(mgr->AddSongInfo(def, song, -1), 0);
+                expect.insert(expect.begin(), "added");
+            }
+            ASSERT_TRUE(mgr->StartLoading(&queue, nullptr));
+            queue.RunAll();
+            ASSERT_TRUE(mgr->IsLoadingComplete());
+        }
+        EXPECT_EQ(expect, SongNames(def));
+        EXPECT_EQ(specs[1].songs, SongNames(Find(specs[1])));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Whole loads through the reference queue.
 
@@ -341,6 +389,24 @@ TEST_P(LoadingThreaded, EmptyShortDamagedAndMissingFiles) {
         EXPECT_EQ(2u, listener.About(missing).size());
         EXPECT_TRUE(SongNames(bad).empty());
     }
+    queue.Stop();
+    EXPECT_TRUE(WaitLoaderIdle());
+}
+
+TEST_P(LoadingThreaded, SongAddedWhileQueuedStaysOnceWhenTheFileIsEmpty) {
+    Build(RealTree());
+    ASSERT_TRUE(QzPlatform::WriteFileAtomic(folder + ListFileName(specs[0]), ""));
+    CSongListBase* def = Find(specs[0]);
+    ASSERT_TRUE(mgr->SetLoadingMethod(GetParam()));
+    CSongInfoBase* song = new CSongInfoBase;
+    song->SetSongName("added");
+    ASSERT_GE(mgr->AddSongInfo(def, song, -1), 0);
+    CWorkQueue queue;
+    RecordingListener listener;
+    ASSERT_TRUE(mgr->StartLoading(&queue, &listener));
+    ASSERT_TRUE(queue.RunUntil([&] { return listener.Count("tree") == 1; }, 30000));
+    EXPECT_EQ(std::vector<std::string>{"added"}, SongNames(def));
+    EXPECT_EQ(specs[1].songs, SongNames(Find(specs[1])));
     queue.Stop();
     EXPECT_TRUE(WaitLoaderIdle());
 }

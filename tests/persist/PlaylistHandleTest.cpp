@@ -20,11 +20,8 @@ namespace {
 
 handle_entry* E(handle_weak* h) { return reinterpret_cast<handle_entry*>(h); }
 
-class Handles : public ::testing::Test {
+class Handles : public StdTreeTest {
 protected:
-    TestFactory factory;
-    CSongListMgr mgr{&factory};
-    StdTree t = BuildStdTree(mgr);
     int viewA = 0, viewB = 0;  // owners
     const std::vector<handle_entry*>& table() { return QzMgrTestPeer::Table(mgr); }
 };
@@ -86,6 +83,16 @@ TEST_F(Handles, SurviveTheDeletionOfTheirList) {
     ASSERT_EQ(1u, table().size());
     EXPECT_EQ(E(h2), table()[0]);
     EXPECT_EQ(0, mgr.CloseHandleWeak(&viewB, "b", h2));
+}
+
+TEST_F(Handles, SubtreeIsCollectedBreadthFirst) {
+    CSongListBase* deep = NewList("deep");
+    ASSERT_EQ(ListNameOk, mgr.AddSongList(t.defaultList, deep, -1));
+    const std::vector<CSongListBase*> want{t.top, t.group1, t.group2, t.radio, t.defaultList, t.second, deep};
+    EXPECT_EQ(want, QzHandle::CollectSubtree(t.top));
+    EXPECT_EQ((std::vector<CSongListBase*>{t.group1, t.defaultList, t.second, deep}),
+              QzHandle::CollectSubtree(t.group1));
+    EXPECT_TRUE(QzHandle::CollectSubtree(nullptr).empty());
 }
 
 TEST_F(Handles, DeletingAGroupReleasesEveryListBelowIt) {

@@ -6,6 +6,8 @@
 #include "datadef/song/NetSongInfo.h"
 #include "datadef/song/PlaySongInfo.h"
 
+#include "support/XmlAttrs.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,25 +17,8 @@
 namespace {
 
 using QzLib::Xml::XmlNode;
-
-// The attribute's text, or "<absent>".
-std::string Attr(const XmlNode& node, const char* name)
-{
-    std::string value;
-    return node._GetAttr(name, value) ? value : "<absent>";
-}
-
-std::vector<std::string> AttrNames(const XmlNode& node)
-{
-    std::vector<std::string> names;
-    node.EnumAttribute(
-        [](void* ctx, const char* name, const char*) {
-            static_cast<std::vector<std::string>*>(ctx)->push_back(name);
-            return 0;
-        },
-        &names);
-    return names;
-}
+using qztest::Attr;
+using qztest::AttrNames;
 
 std::vector<std::string> Explains(const CPlaySongInfo& song)
 {

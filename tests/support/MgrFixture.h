@@ -2,11 +2,13 @@
 
 // Helpers for the list-manager tests: a factory of plain nodes and songs that
 // counts the nodes alive (so a test can wait for a background destruction),
-// tree and song builders, and a recorder of the manager's alerts.
+// tree and song builders, a fixture over the usual tree, and a recorder of the manager's alerts.
 
 #include "datadef/list/SongListBase.h"
 #include "datadef/manager/SongListMgr.h"
 #include "datadef/song/SongInfoBase.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -58,6 +60,16 @@ struct StdTree {
     CSongListBase* second = nullptr;
 };
 StdTree BuildStdTree(CSongListMgr& mgr);
+
+// A manager over the usual tree, for fixtures to derive from; `list` is its
+// "默认列表".
+class StdTreeTest : public ::testing::Test {
+protected:
+    TestFactory factory;
+    CSongListMgr mgr{&factory};
+    StdTree t = BuildStdTree(mgr);
+    CSongListBase* list = t.defaultList;
+};
 
 // Captures what the manager writes to standard output and what it logs
 // through YL_Log while it lives.

@@ -108,13 +108,15 @@ int CreateTemp(Env* env, const std::string& target, mode_t mode, std::string& te
 
 // Streams `fill` into a temporary file, syncs it and moves it to `target`.
 // On failure the temporary file is gone and `target` untouched.
+// Without `sync` nothing is flushed (see WriteFileFrom).
 template <typename Fill>
-bool WriteThroughTemp(const std::string& target, mode_t mode, bool noReplace, Fill fill) {
+bool WriteThroughTemp(const std::string& target, mode_t mode, bool noReplace, Fill fill,
+                      bool sync = true) {
     Env* env = CurrentEnv();
     std::string temp;
     int fd = CreateTemp(env, target, mode, temp);
     if (fd < 0) return false;
-    bool ok = fill(env, fd) && FsyncRetry(env, fd) == 0;
+    bool ok = fill(env, fd) && (!sync || FsyncRetry(env, fd) == 0);
     if (env->Close(fd) != 0) ok = false;
     if (ok) {
         ok = (noReplace ? env->RenameNoReplace(temp.c_str(), target.c_str())
@@ -125,7 +127,7 @@ bool WriteThroughTemp(const std::string& target, mode_t mode, bool noReplace, Fi
         env->Unlink(temp.c_str());
         return false;
     }
-    SyncFolder(env, FolderOf(target));
+    if (sync) SyncFolder(env, FolderOf(target));
     return true;
 }
 
@@ -192,6 +194,21 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
     return WriteThroughTemp(native, 0666, false, [&](Env* env, int fd) {
         return WriteAll(env, fd, bytes.data(), bytes.size());
     });
+}
+
+bool WriteFileFrom(const std::string& path, bool sync,
+                   const std::function<bool(const FileSink&)>& produce) {
+    std::string native = NativePath(path);
+    if (IsReadOnlyNative(native)) {
+        errno = EACCES;
+        return false;
+    }
+    return WriteThroughTemp(
+        native, 0666, false,
+        [&](Env* env, int fd) {
+            return produce([env, fd](const char* data, size_t n) { return WriteAll(env, fd, data, n); });
+        },
+        sync);
 }
 
 bool ReplaceFile(const std::string& from, const std::string& to) {

@@ -112,6 +112,15 @@ QZDATADEF_API bool ReadWholeFile(const std::string& path, std::string& bytes);
 // On failure the temporary file is removed and the old file is untouched. A
 // read-only file is not replaced (EACCES).
 QZDATADEF_API bool WriteFileAtomic(const std::string& path, const std::string& bytes);
+// Takes bytes for a file being written; false when they could not be written.
+typedef std::function<bool(const char* data, size_t n)> FileSink;
+// Writes what `produce` hands to its sink, replacing `path` in one step as
+// WriteFileAtomic does (a failure, or `produce` returning false, leaves the old
+// file). With `sync` false nothing is flushed to disk: for a file that is read
+// back and then moved into place by ReplaceFile, which flushes it first, so a
+// crash can tear only this file, never the one it is to replace.
+QZDATADEF_API bool WriteFileFrom(const std::string& path, bool sync,
+                                 const std::function<bool(const FileSink&)>& produce);
 // MoveFileEx with replace: `from` takes the place of `to` (replacing it),
 // flushed to disk first; the folder is synced after. On failure both files stay
 // as they were (`from` is the caller's to remove). A read-only `to` is not

@@ -5,6 +5,14 @@
 
 #include <pugixml.hpp>
 
+#include <fcntl.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <string.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -302,6 +310,45 @@ struct StringWriter : pugi::xml_writer {
     }
 };
 
+constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n";
+
+// Indentation grows with depth; a deeply nested document is written without it
+// so that its size stays that of its content.
+unsigned SaveFlags(const pugi::xml_document& doc) {
+    return pugi::format_no_declaration |
+           (MaxDepth(doc, 64) >= 64 ? pugi::format_raw : pugi::format_indent);
+}
+
+// pugixml's output gathered into large writes to a file; after a failed write
+// the rest is dropped.
+class FileTextWriter : public pugi::xml_writer {
+public:
+    explicit FileTextWriter(const QzPlatform::FileSink& sink) : sink_(sink) { buffer_.reserve(kSize); }
+    void write(const void* data, size_t size) override {
+        if (!ok_) return;
+        if (buffer_.size() + size > kSize) Flush();
+        if (!ok_) return;
+        if (size >= kSize)
+            ok_ = sink_(static_cast<const char*>(data), size);
+        else
+            buffer_.append(static_cast<const char*>(data), size);
+    }
+    bool Finish() {
+        Flush();
+        return ok_;
+    }
+
+private:
+    void Flush() {
+        if (ok_ && !buffer_.empty()) ok_ = sink_(buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+    static constexpr size_t kSize = size_t(1) << 20;
+    const QzPlatform::FileSink& sink_;
+    std::string buffer_;
+    bool ok_ = true;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -362,6 +409,246 @@ int XmlNode::LoadFile(const std::string& path) {
     return LoadBytes(std::move(bytes));
 }
 
+namespace {
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// What a piece holds that matters before it is parsed: a NUL byte, markup
+// other than elements ("<!", "<?"), or a character reference ("&#"). One pass
+// over the bytes: 16 at a time are compared with the second bytes of those
+// pairs, which are rare in list files.
+struct PieceMarks {
+    bool other = false;      // NUL, "<!" or "<?"
+    bool reference = false;  // "&#"
+};
+
+void CheckPair(const char* p, size_t i, PieceMarks& marks) {
+    const char c = p[i];
+    if (c == '\0')
+        marks.other = true;
+    else if (i > 0 && c == '#')
+        marks.reference = marks.reference || p[i - 1] == '&';
+    else if (i > 0 && (c == '!' || c == '?'))
+        marks.other = marks.other || p[i - 1] == '<';
+}
+
+PieceMarks MarksOf(const char* p, size_t n) {
+    PieceMarks marks;
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i nul = _mm_setzero_si128(), bang = _mm_set1_epi8('!'), ask = _mm_set1_epi8('?'),
+                  hash = _mm_set1_epi8('#');
+    for (; i + 16 <= n && !marks.other; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, bang)),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, ask), _mm_cmpeq_epi8(v, hash)));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        while (mask) {
+            CheckPair(p, i + static_cast<size_t>(__builtin_ctz(mask)), marks);
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < n && !marks.other; ++i)
+        if (p[i] == '\0' || p[i] == '!' || p[i] == '?' || p[i] == '#') CheckPair(p, i, marks);
+    return marks;
+}
+
+}  // namespace
+
+// The piece reader: the text after the root's start tag is cut just before a
+// child's start tag that opens a line one tab deep ("\n\t<"), and each piece
+// is parsed on its own as a fragment. A cut that is not between two children
+// (inside a value, a comment or a nested element) leaves a piece that fails to
+// parse, and the whole file is then left to LoadFile. What the parser treats
+// differently at the top of a fragment (a document type, a NUL byte ending
+// the text) and what it would do to the whole text first (another encoding)
+// is left to LoadFile as well.
+class PieceReader {
+public:
+    PieceReader(const char* rootTag, const std::function<void(iterator&)>& each)
+        : tag_(rootTag), each_(each) {}
+
+    int Read(const std::string& path) {
+        QzPlatform::Env* env = QzPlatform::CurrentEnv();
+        const int fd = env->Open(QzPlatform::NativePath(path).c_str(), O_RDONLY, 0);
+        if (fd < 0) return 0;
+        int answer = -1;
+        bool failed = false;
+        try {
+            answer = Pump(env, fd, failed);
+        } catch (const std::bad_alloc&) {
+            answer = -1;
+        }
+        const int saved = errno;
+        env->Close(fd);
+        errno = saved;
+        return failed ? 0 : answer;
+    }
+
+private:
+    static constexpr size_t kBlock = size_t(1) << 20;  // one read
+    static constexpr size_t kPiece = size_t(1) << 18;  // text parsed at once
+
+    int Pump(QzPlatform::Env* env, int fd, bool& failed) {
+        for (;;) {
+            if (buffer_.size() < len_ + kBlock) buffer_.resize(len_ + kBlock);
+            const ssize_t r = env->Read(fd, &buffer_[len_], kBlock);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                failed = true;
+                return 0;
+            }
+            const bool eof = r == 0;
+            len_ += static_cast<size_t>(r);
+            if (!Take(eof)) return -1;
+            if (eof) return 1;
+            // What is left moves to the front.
+            if (pos_ > 0) {
+                std::memmove(&buffer_[0], &buffer_[pos_], len_ - pos_);
+                len_ -= pos_;
+                searchFrom_ = searchFrom_ > pos_ ? searchFrom_ - pos_ : 0;
+                pos_ = 0;
+            }
+        }
+    }
+
+    // Parses what can be parsed of the text read so far; false when the file
+    // is not in the form this reader takes.
+    bool Take(bool eof) {
+        if (!headDone_) {
+            const int head = Head(eof);
+            if (head <= 0) return head == 0 && !eof;
+        }
+        for (;;) {
+            size_t from = std::max(pos_ + kPiece, searchFrom_);
+            const char* found = nullptr;
+            if (from + 3 < len_) {
+                const char* p = &buffer_[from];
+                const char* end = &buffer_[len_];
+                while ((p = static_cast<const char*>(memmem(p, end - p, "\n\t<", 3))) != nullptr) {
+                    if (p + 3 >= end) break;
+                    if (p[3] != '/') {
+                        found = p + 2;
+                        break;
+                    }
+                    p += 3;
+                }
+            }
+            if (!found) break;
+            const size_t cut = static_cast<size_t>(found - &buffer_[0]);
+            if (!Piece(pos_, cut)) return false;
+            pos_ = searchFrom_ = cut;
+        }
+        searchFrom_ = std::max(searchFrom_, len_ > 3 ? len_ - 3 : 0);
+        if (!eof) return true;
+        // The end: the root's end tag, then nothing but blanks.
+        const char* begin = buffer_.data() + pos_;
+        const char* last = static_cast<const char*>(memrchr(begin, '<', len_ - pos_));
+        if (!last) return false;
+        const char* end = buffer_.data() + len_;
+        const char* p = last;
+        if (end - p < static_cast<ptrdiff_t>(tag_.size() + 2) || p[1] != '/' ||
+            std::memcmp(p + 2, tag_.data(), tag_.size()) != 0)
+            return false;
+        p += 2 + tag_.size();
+        while (p < end && IsXmlSpace(*p)) ++p;
+        if (p == end || *p != '>') return false;
+        for (++p; p < end; ++p)
+            if (!IsXmlSpace(*p)) return false;
+        return Piece(pos_, static_cast<size_t>(last - buffer_.data()));
+    }
+
+    // The declaration and the root's start tag: 1 when read (pos_ after it), 0
+    // when more text is needed, -1 when the file is not in this form.
+    int Head(bool eof) {
+        const char* b = buffer_.data();
+        const size_t n = len_;
+        if (n >= 2 && ((b[0] == '\xEF' && n >= 3 && b[1] == '\xBB' && b[2] == '\xBF') ||
+                       (b[0] == '\xFF' && b[1] == '\xFE') || (b[0] == '\xFE' && b[1] == '\xFF') ||
+                       b[0] == '\0' || (b[0] == '<' && b[1] == '\0')))
+            return -1;
+        size_t i = 0;
+        while (i < n && IsXmlSpace(b[i])) ++i;
+        if (i + 5 <= n && std::memcmp(b + i, "<?xml", 5) == 0) {
+            const char* close = static_cast<const char*>(memmem(b + i, n - i, "?>", 2));
+            if (!close) return n < 65536 && !eof ? 0 : -1;
+            i = static_cast<size_t>(close - b) + 2;
+            while (i < n && IsXmlSpace(b[i])) ++i;
+        }
+        if (i + tag_.size() + 2 > n) return n < 65536 && !eof ? 0 : -1;
+        if (b[i] != '<' || std::memcmp(b + i + 1, tag_.data(), tag_.size()) != 0) return -1;
+        size_t j = i + 1 + tag_.size();
+        if (b[j] != '>' && !IsXmlSpace(b[j])) return -1;
+        // The end of the start tag, past quoted values.
+        for (; j < n && b[j] != '>'; ++j) {
+            if (b[j] == '"' || b[j] == '\'') {
+                const char* q = static_cast<const char*>(std::memchr(b + j + 1, b[j], n - j - 1));
+                if (!q) break;
+                j = static_cast<size_t>(q - b);
+            }
+        }
+        if (j >= n) return n < 65536 && !eof ? 0 : -1;
+        if (b[j - 1] == '/') return -1;  // an empty root: rare, LoadFile reads it
+        // The head read on its own, closed, must be what LoadFile would see.
+        std::string head(b, j + 1);
+        if (std::memchr(head.data(), '\0', head.size())) return -1;
+        const std::string declared = DeclaredEncoding(head);
+        if (declared == "utf-8" || declared == "utf8") return -1;
+        head += "</";
+        head += tag_;
+        head += '>';
+        GbkCharacterReferences(head);
+        pugi::xml_document doc;
+        if (!doc.load_buffer_inplace(&head[0], head.size(), pugi::parse_default, pugi::encoding_utf8) ||
+            tag_ != doc.document_element().name())
+            return -1;
+        headDone_ = true;
+        pos_ = searchFrom_ = j + 1;
+        return 1;
+    }
+
+    // Parses the children in [from, to) and hands them over.
+    bool Piece(size_t from, size_t to) {
+        if (to <= from) return true;
+        char* text = &buffer_[from];
+        size_t size = to - from;
+        const PieceMarks marks = MarksOf(text, size);
+        if (marks.other) return false;
+        auto doc = std::make_shared<XmlDocument>();
+        if (marks.reference) {
+            doc->buffer.assign(text, size);
+            GbkCharacterReferences(doc->buffer);
+            text = &doc->buffer[0];
+            size = doc->buffer.size();
+        }
+        if (!doc->doc.load_buffer_inplace(text, size, pugi::parse_default | pugi::parse_fragment,
+                                          pugi::encoding_utf8))
+            return false;
+        for (pugi::xml_node n = FirstElement(doc->doc.first_child()); n;
+             n = FirstElement(n.next_sibling())) {
+            iterator it(XmlNode(doc, n.internal_object()));
+            each_(it);
+        }
+        return true;
+    }
+
+    std::string tag_;
+    const std::function<void(iterator&)>& each_;
+    std::string buffer_;
+    size_t len_ = 0;         // bytes of buffer_ that hold text
+    size_t pos_ = 0;         // the text before this is handed over
+    size_t searchFrom_ = 0;  // no cut lies before this
+    bool headDone_ = false;
+};
+
+int XmlNode::ReadChildren(const std::string& path, const char* rootTag,
+                          const std::function<void(iterator&)>& each) {
+    if (!rootTag || !*rootTag) return -1;
+    PieceReader reader(rootTag, each);
+    return reader.Read(path);
+}
+
 int XmlNode::loadString(const char* text) {
     if (!text) {
         doc_ = std::make_shared<XmlDocument>();
@@ -377,25 +664,39 @@ int XmlNode::loadString(const std::string& text) { return LoadBytes(text); }
 std::string XmlNode::ToString() const {
     pugi::xml_node root = doc_->doc.document_element();
     if (!root) return std::string();
-    // Indentation grows with depth; a deeply nested document is written
-    // without it so that its size stays that of its content.
-    unsigned flags = pugi::format_no_declaration;
-    flags |= MaxDepth(doc_->doc, 64) >= 64 ? pugi::format_raw : pugi::format_indent;
     StringWriter writer;
-    writer.text = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n";
-    doc_->doc.save(writer, "\t", flags, pugi::encoding_utf8);
+    writer.text = kDeclaration;
+    doc_->doc.save(writer, "\t", SaveFlags(doc_->doc), pugi::encoding_utf8);
     return std::move(writer.text);
 }
 
-int XmlNode::SaveFile(const std::string& path) const {
+int XmlNode::WriteFile(const std::string& path, bool sync) const {
+    // The text goes to the file as it is made, without a copy of the whole.
     try {
-        std::string text = ToString();
-        if (text.empty()) return 0;
-        return QzPlatform::WriteFileAtomic(path, text) ? 1 : 0;
+        if (!doc_->doc.document_element()) return 0;
+        const unsigned flags = SaveFlags(doc_->doc);
+        return QzPlatform::WriteFileFrom(path, sync,
+                                         [&](const QzPlatform::FileSink& sink) {
+                                             try {
+                                                 FileTextWriter writer(sink);
+                                                 writer.write(kDeclaration, sizeof kDeclaration - 1);
+                                                 doc_->doc.save(writer, "\t", flags,
+                                                                pugi::encoding_utf8);
+                                                 return writer.Finish();
+                                             } catch (const std::bad_alloc&) {
+                                                 return false;
+                                             }
+                                         })
+                   ? 1
+                   : 0;
     } catch (const std::bad_alloc&) {
         return 0;
     }
 }
+
+int XmlNode::SaveFile(const std::string& path) const { return WriteFile(path, true); }
+
+int XmlNode::SaveFileUnflushed(const std::string& path) const { return WriteFile(path, false); }
 
 int XmlNode::IsValid() const { return node_ != nullptr; }
 
@@ -441,6 +742,14 @@ int XmlNode::SetAttrText(const char* name, const char* value) {
 }
 
 int XmlNode::_SetAttr(const CStr& name, const CStr& value) { return SetAttrText(name.c_str(), value.c_str()); }
+
+int XmlNode::AppendAttrText(const char* name, const char* value) {
+    if (!node_ || !*name) return 0;
+    pugi::xml_attribute attr = Node(node_).append_attribute(name);
+    return attr && attr.set_value(value) ? 1 : 0;
+}
+
+int XmlNode::HasAttributes() const { return node_ && Node(node_).first_attribute() ? 1 : 0; }
 
 const char* XmlNode::FindAttr(const char* name) const {
     if (!node_) return nullptr;

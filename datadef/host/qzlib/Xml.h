@@ -9,8 +9,10 @@
 
 #include "datadef/QzExport.h"
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -20,6 +22,7 @@ namespace QzLib {
 namespace Xml {
 
 class iterator;
+class PieceReader;   // private: reads a file's children a piece at a time
 struct XmlDocument;  // private: the parsed document and its buffer
 
 // A zero-terminated text argument that may be given as `const char*` (null is
@@ -57,8 +60,25 @@ public:
     // `path`, replacing an existing file atomically: a failed save leaves the
     // old file as it was. Non-zero on success; 0 for a document without a root.
     int SaveFile(const std::string& path) const;
+    // The same text, replacing `path` in one step, but not flushed to disk: for
+    // a temporary file that is read back and then moved into place with
+    // QzPlatform::ReplaceFile, which flushes it first.
+    int SaveFileUnflushed(const std::string& path) const;
     // The whole document as the text SaveFile writes.
     std::string ToString() const;
+
+    // Reads the file `path` a piece at a time, handing each child element of
+    // its root to `each` in document order, so that neither the whole text nor
+    // the whole parse tree is ever in memory. Only files in the plain form the
+    // library writes are read so (GBK, a root `rootTag` holding its children
+    // one per line); for any other the answer is left to LoadFile. Results:
+    //   1  the file is a document with root `rootTag`, every child handed over,
+    //      exactly as LoadFile would have read it;
+    //   0  the file could not be read (LoadFile fails too);
+    //  -1  not decided: read the file with LoadFile and ignore what `each` got.
+    // The handles given to `each` are valid during the call only.
+    static int ReadChildren(const std::string& path, const char* rootTag,
+                            const std::function<void(iterator&)>& each);
 
     // Non-zero when the handle stands for an element.
     int IsValid() const;
@@ -110,6 +130,12 @@ public:
     // strings and character arrays as they are.
     template <typename T>
     int SetAttr(const CStr& name, const T& value);
+    // The same text appended as a new last attribute, without looking for one
+    // of the same name: for writers that know the element holds none.
+    template <typename T>
+    int AppendAttr(const CStr& name, const T& value);
+    // Non-zero when the element has at least one attribute.
+    int HasAttributes() const;
 
     // Calls `callback(ctx, name, value)` for every attribute, in order, until
     // it returns non-zero. 1 when the handle stands for an element, else 0.
@@ -124,10 +150,13 @@ public:
 
 private:
     friend class iterator;
+    friend class PieceReader;
     XmlNode(std::shared_ptr<XmlDocument> doc, void* node) : doc_(std::move(doc)), node_(node) {}
     int LoadBytes(std::string bytes);
     const char* FindAttr(const char* name) const;  // null when absent
     int SetAttrText(const char* name, const char* value);
+    int AppendAttrText(const char* name, const char* value);
+    int WriteFile(const std::string& path, bool sync) const;
 
     std::shared_ptr<XmlDocument> doc_;
     void* node_ = nullptr;  // the element inside doc_, null for none
@@ -165,32 +194,42 @@ template <typename T>
 struct IsText
     : std::integral_constant<bool, std::is_same<T, std::string>::value ||
                                        std::is_convertible<const T&, const char*>::value> {};
+
+// The decimal text of an attribute value: a bool as "1" or "0", integers and
+// enumerations in decimal (signed or unsigned as their type), strings and
+// character arrays as they are. `buf` holds the text of a number.
+template <typename T>
+const char* AttrText(const T& value, char (&buf)[40]) {
+    if constexpr (std::is_same<T, bool>::value) {
+        return value ? "1" : "0";
+    } else if constexpr (std::is_same<T, std::string>::value) {
+        return value.c_str();
+    } else if constexpr (IsText<T>::value) {
+        const char* s = static_cast<const char*>(value);
+        return s ? s : "";
+    } else if constexpr (std::is_enum<T>::value) {
+        return AttrText(static_cast<typename std::underlying_type<T>::type>(value), buf);
+    } else if constexpr (std::is_integral<T>::value) {
+        *std::to_chars(buf, buf + sizeof buf - 1, value).ptr = '\0';
+        return buf;
+    } else {
+        static_assert(std::is_floating_point<T>::value, "SetAttr: no text form for this type");
+        std::snprintf(buf, sizeof buf, "%.17g", static_cast<double>(value));
+        return buf;
+    }
+}
 }  // namespace detail
 
 template <typename T>
 int XmlNode::SetAttr(const CStr& name, const T& value) {
-    if constexpr (std::is_same<T, bool>::value) {
-        return _SetAttr(name, value ? "1" : "0");
-    } else if constexpr (std::is_same<T, std::string>::value) {
-        return _SetAttr(name, CStr(value));
-    } else if constexpr (detail::IsText<T>::value) {
-        return _SetAttr(name, CStr(static_cast<const char*>(value)));
-    } else if constexpr (std::is_enum<T>::value) {
-        return SetAttr(name, static_cast<typename std::underlying_type<T>::type>(value));
-    } else if constexpr (std::is_integral<T>::value && std::is_signed<T>::value) {
-        char text[24];
-        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
-        return _SetAttr(name, text);
-    } else if constexpr (std::is_integral<T>::value) {
-        char text[24];
-        std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(value));
-        return _SetAttr(name, text);
-    } else {
-        static_assert(std::is_floating_point<T>::value, "SetAttr: no text form for this type");
-        char text[40];
-        std::snprintf(text, sizeof text, "%.17g", static_cast<double>(value));
-        return _SetAttr(name, text);
-    }
+    char buf[40];
+    return _SetAttr(name, detail::AttrText(value, buf));
+}
+
+template <typename T>
+int XmlNode::AppendAttr(const CStr& name, const T& value) {
+    char buf[40];
+    return AppendAttrText(name.c_str(), detail::AttrText(value, buf));
 }
 
 }  // namespace Xml

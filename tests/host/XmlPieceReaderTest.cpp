@@ -1,0 +1,202 @@
+// The piece reader (XmlNode::ReadChildren) against LoadFile on random song
+// files, intact and damaged: whenever it says it read a file, LoadFile must
+// read the same file and find the same children; whenever it says the file is
+// unreadable, LoadFile must fail too.
+
+#include "datadef/host/qzlib/Xml.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+using QzLib::Xml::iterator;
+using QzLib::Xml::XmlNode;
+
+namespace {
+
+// An element and everything below it, as text that differs when any tag,
+// attribute (name, value, order) or child element differs.
+void Dump(const XmlNode& node, std::string& out) {
+    out += '<';
+    out += node.TagName();
+    node.EnumAttribute(
+        [](void* ctx, const char* name, const char* value) {
+            std::string& o = *static_cast<std::string*>(ctx);
+            o += ' ';
+            o += name;
+            o += "=[";
+            o += value;
+            o += ']';
+            return 0;
+        },
+        &out);
+    out += '>';
+    for (iterator it = node.ChildBegin(); it != node.ChildEnd(); ++it) Dump(*it, out);
+    out += "</>";
+}
+
+std::string RandomText(std::mt19937& rng) {
+    static const char* const kPieces[] = {
+        "a",  "Zq", "\xb2\xa5\xb7\xc5", "\x81\x5c", "<",  ">",   "&",      "\"",      "'",
+        "\n", "\t", "&#20013;",          "|",        " ",  "?",   "!",      "#",       "\n\t<so",
+    };
+    std::string s;
+    const int n = static_cast<int>(rng() % 6);
+    for (int i = 0; i < n; ++i) s += kPieces[rng() % (sizeof kPieces / sizeof kPieces[0])];
+    return s;
+}
+
+// A song file as the library writes it: root "so", one child per song with a
+// few "res" children; about `bytes` long.
+std::string RandomFile(std::mt19937& rng, size_t bytes, const std::string& path) {
+    static const char* const kNames[] = {"name", "artist", "musicrid", "sign1", "x", "feeType"};
+    XmlNode doc("so");
+    XmlNode probe("so");
+    size_t made = 0;
+    while (made < bytes) {
+        XmlNode song = doc.AppendChild(rng() % 20 ? "so" : "other");
+        const int attrs = static_cast<int>(rng() % 8);
+        for (int a = 0; a < attrs; ++a) {
+            std::string value = RandomText(rng);
+            made += value.size() + 12;
+            song.SetAttr(kNames[rng() % 6], value);
+        }
+        const int children = static_cast<int>(rng() % 3);
+        for (int c = 0; c < children; ++c) {
+            XmlNode res = song.AppendChild("res");
+            res.SetAttr("type", rng() % 2 ? "net" : "local");
+            res.SetAttr("path", RandomText(rng));
+            if (rng() % 10 == 0) res.AppendChild("deeper").SetAttr("v", "1");
+            made += 40;
+        }
+        made += 12;
+    }
+    EXPECT_TRUE(doc.SaveFile(path));
+    return qztest::ReadFileBytes(path);
+}
+
+// Text that, put somewhere in a file, may or may not break it.
+const char* const kInserts[] = {
+    "<!-- c -->", "<![CDATA[x]]>", "<!DOCTYPE so>", "", "</so>",
+    "<so>",       "&#20013;",      "&#x41;",        "\n\t<", "\n\t<x/>",
+    "words",      "<?pi x?>",      "\"",            "<",     ">",
+    "\n\t</so>",  "<so a='1'/>",   "&bogus;",       "\xEF\xBB\xBF", "\r\n",
+};
+
+std::string Damage(std::mt19937& rng, std::string text) {
+    const size_t at = text.empty() ? 0 : rng() % text.size();
+    switch (rng() % 6) {
+        case 0: return text;
+        case 1: return text.substr(0, at);
+        case 2: {
+            const size_t k = rng() % (sizeof kInserts / sizeof kInserts[0]);
+            // The empty entry stands for a NUL byte.
+            const std::string insert = k == 3 ? std::string(1, '\0') : std::string(kInserts[k]);
+            return text.insert(at, insert);
+        }
+        case 3: text[at] = "<>\"'&/\0x"[rng() % 8]; return text;
+        case 4: return rng() % 2 ? "\xEF\xBB\xBF" + text : text + (rng() % 2 ? "<x/>" : " \n");
+        default: {
+            const size_t p = text.find("GBK");
+            if (p != std::string::npos) text.replace(p, 3, rng() % 2 ? "UTF-8" : "gbk");
+            return text;
+        }
+    }
+}
+
+// 1, 0 or -1 as ReadChildren answered, after checking the answer against
+// LoadFile.
+int CompareWithLoadFile(const std::string& path) {
+    std::vector<std::string> pieces;
+    const int answer = XmlNode::ReadChildren(path, "so", [&](iterator& it) {
+        pieces.emplace_back();
+        Dump(*it, pieces.back());
+    });
+    XmlNode whole;
+    const bool loaded = whole.LoadFile(path) && whole.IsValid();
+    if (answer == 0) {
+        EXPECT_FALSE(loaded);
+    }
+    if (answer != 1) return answer;
+    EXPECT_TRUE(loaded) << whole.LastError();
+    EXPECT_EQ(whole.TagName(), "so");
+    std::vector<std::string> children;
+    for (iterator it = whole.ChildBegin(); it != whole.ChildEnd(); ++it) {
+        children.emplace_back();
+        Dump(*it, children.back());
+    }
+    EXPECT_EQ(pieces, children);
+    return answer;
+}
+
+TEST(XmlPieceReader, ReadsWhatLoadFileReads) {
+    qztest::TempDir dir;
+    std::mt19937 rng(7031);
+    const std::string path = dir.file("list.pl");
+    int read = 0, unreadable = 0, undecided = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const size_t size = trial < 10 ? 2000 : 200000 + rng() % 900000;
+        const std::string text = Damage(rng, RandomFile(rng, size, path));
+        qztest::WriteFileBytes(path, text);
+
+        const int answer = CompareWithLoadFile(path);
+        if (::testing::Test::HasFailure()) return;
+        read += answer == 1;
+        unreadable += answer == 0;
+        undecided += answer == -1;
+    }
+    // Most files are intact or harmlessly damaged and read in pieces; a file
+    // that cannot be opened is unreadable.
+    EXPECT_GT(read, 15);
+    EXPECT_GT(undecided, 5);
+    EXPECT_EQ(XmlNode::ReadChildren(dir.file("missing.pl"), "so", [](iterator&) {}), 0);
+    EXPECT_EQ(unreadable, 0);
+}
+
+TEST(XmlPieceReader, DamageBetweenChildrenAtEveryKindOfCut) {
+    qztest::TempDir dir;
+    std::mt19937 rng(99);
+    const std::string path = dir.file("list.pl");
+    const std::string text = RandomFile(rng, 700000, path);
+    for (size_t k = 0; k < sizeof kInserts / sizeof kInserts[0]; ++k) {
+        const std::string insert = k == 3 ? std::string(1, '\0') : std::string(kInserts[k]);
+        for (int n = 0; n < 3; ++n) {
+            SCOPED_TRACE(std::to_string(k) + "/" + std::to_string(n));
+            // Just before a child in the second half, or inside its start tag.
+            size_t at = text.find("\n\t<", text.size() / 2 + rng() % (text.size() / 3));
+            ASSERT_NE(at, std::string::npos);
+            at += n == 0 ? 0 : n == 1 ? 2 : 5;
+            std::string damaged = text;
+            qztest::WriteFileBytes(path, damaged.insert(at, insert));
+            CompareWithLoadFile(path);
+        }
+    }
+}
+
+TEST(XmlPieceReader, LeavesOtherRootsAndFormsToLoadFile) {
+    qztest::TempDir dir;
+    const std::string path = dir.file("f.xml");
+    const char* const texts[] = {
+        "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<pl>\n\t<so />\n</pl>\n",
+        "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<so />\n",
+        "\xEF\xBB\xBF<so>\n\t<so name=\"a\" />\n</so>\n",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<so>\n\t<so name=\"a\" />\n</so>\n",
+        "<!-- note -->\n<so>\n\t<so name=\"a\" />\n</so>\n",
+        "<so>\n\t<so name=\"a\" />\n</so>\n<!-- after -->\n",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        qztest::WriteFileBytes(path, text);
+        EXPECT_EQ(XmlNode::ReadChildren(path, "so", [](iterator&) {}), -1);
+    }
+    qztest::WriteFileBytes(path, "<so>\n\t<so name=\"a\" />\n\t<so name=\"b\" />\n</so>\n");
+    int n = 0;
+    EXPECT_EQ(XmlNode::ReadChildren(path, "so", [&](iterator&) { ++n; }), 1);
+    EXPECT_EQ(n, 2);
+}
+
+}  // namespace
