@@ -1,5 +1,6 @@
 #include "datadef/song/MediaCode.h"
 
+#include <array>
 #include <cstring>
 
 #include <iterator>
@@ -72,12 +73,15 @@ eMediaCode String2MediaCode(const std::string& text) {
 eMediaCode String2MediaCode(const char* text, size_t size) {
     // Only codes 1..29: the empty text is no code's name, it is "no code". The
     // lowest code of a text wins.
-    for (int c = 1; c < kMediaCodeCount; ++c) {
-        const char* name = kMediaCodes[c].text;
-        if (name[0] == (size ? text[0] : '\0') && std::strlen(name) == size &&
-            std::memcmp(name, text, size) == 0)
+    static const auto lengths = [] {
+        std::array<size_t, kMediaCodeCount> n{};
+        for (int c = 0; c < kMediaCodeCount; ++c) n[c] = std::strlen(kMediaCodes[c].text);
+        return n;
+    }();
+    for (int c = 1; c < kMediaCodeCount; ++c)
+        if (lengths[c] == size && kMediaCodes[c].text[0] == text[0] &&
+            std::memcmp(kMediaCodes[c].text, text, size) == 0)
             return eMediaCode(c);
-    }
     return MC_NONE;
 }
 
@@ -118,10 +122,16 @@ enNetSongFormat MusicFormat(const std::string& name, int isVideo) {
         {"wavpack", NSF_WAVPACK},   {"dsd", NSF_DSD},        {"mkv", NSF_MKV},
         {"mp4", NSF_MP4},           {"aac", NSF_AAC},
     };
-    for (const Row& row : rows) {
-        if (name == row.text) {
-            if (row.format == NSF_UNKNOWN) return isVideo ? NSF_MP4 : NSF_M4A;
-            return row.format;
+    constexpr size_t kRows = sizeof rows / sizeof rows[0];
+    static const auto lengths = [] {
+        std::array<size_t, kRows> n{};
+        for (size_t i = 0; i < kRows; ++i) n[i] = std::strlen(rows[i].text);
+        return n;
+    }();
+    for (size_t i = 0; i < kRows; ++i) {
+        if (lengths[i] == name.size() && std::memcmp(rows[i].text, name.data(), name.size()) == 0) {
+            if (rows[i].format == NSF_UNKNOWN) return isVideo ? NSF_MP4 : NSF_M4A;
+            return rows[i].format;
         }
     }
     return NSF_UNKNOWN;

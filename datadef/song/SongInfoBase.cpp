@@ -437,6 +437,7 @@ void CSongInfoBase::SetMediaCode(const std::string& text) {
     // The pieces between "|" (never the trail byte of a double-byte
     // character), empty pieces skipped, as Tokenize cuts them.
     std::vector<eMediaCode> codes;
+    codes.reserve(8);
     const size_t n = text.size();
     size_t start = 0;
     for (size_t i = 0; i < n;) {

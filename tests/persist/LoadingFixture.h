@@ -58,21 +58,21 @@ inline std::vector<std::string> SongNames(CSongListBase* list) {
 }
 
 // The file name a list of the tree is kept under.
-inline std::string ListFileName(const ListSpec& spec) {
-    return kTop + "-" + spec.group + "-" + spec.name + ".pl";
+inline std::string ListFileName(const ListSpec& plan) {
+    return kTop + "-" + plan.group + "-" + plan.name + ".pl";
 }
 
 // Writes the song file of one list, as the list itself saves it.
-inline void WriteListFile(const std::string& folder, const ListSpec& spec) {
+inline void WriteListFile(const std::string& folder, const ListSpec& plan) {
     CSongListBase top;
     top.SetName(kTop);
     CSongListBase* group = new CSongListBase;
-    group->SetName(spec.group);
+    group->SetName(plan.group);
     top.AttachChild(group, -1);
     CSongListBase* list = new CSongListBase;
-    list->SetName(spec.name);
+    list->SetName(plan.name);
     group->AttachChild(list, -1);
-    for (const std::string& n : spec.songs) {
+    for (const std::string& n : plan.songs) {
         CSongInfoBase* song = new CSongInfoBase;
         song->SetSongName(n);
         list->InsertOneSong(-1, song, 0);
@@ -81,17 +81,17 @@ inline void WriteListFile(const std::string& folder, const ListSpec& spec) {
 }
 
 // The main file of the tree: every list keeps its contents in its own file.
-inline std::string MainXml(const std::vector<ListSpec>& specs) {
+inline std::string MainXml(const std::vector<ListSpec>& plans) {
     std::string xml = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<pl n=\"" + kTop + "\">";
     std::vector<std::string> groups;
-    for (const ListSpec& s : specs) {
+    for (const ListSpec& s : plans) {
         bool seen = false;
         for (const std::string& g : groups) seen = seen || g == s.group;
         if (!seen) groups.push_back(s.group);
     }
     for (const std::string& g : groups) {
         xml += "<pl n=\"" + g + "\">";
-        for (const ListSpec& s : specs)
+        for (const ListSpec& s : plans)
             if (s.group == g) xml += "<pl n=\"" + s.name + "\" ref=\"local\"/>";
         xml += "</pl>";
     }
@@ -186,7 +186,7 @@ inline bool WaitLoaderIdle(int timeoutMs = 10000) {
     return true;
 }
 
-// A manager holding the tree of `specs`, read from its main file, with each
+// A manager holding the tree of `plans`, read from its main file, with each
 // list's file in `dir`/lists/.
 class LoaderTree : public ::testing::Test {
 protected:
@@ -202,10 +202,10 @@ protected:
     void TearDown() override { mgr.reset(); }
 
     void Build(const std::vector<ListSpec>& tree) {
-        specs = tree;
-        for (const ListSpec& s : specs) WriteListFile(folder, s);
+        plans = tree;
+        for (const ListSpec& s : plans) WriteListFile(folder, s);
         CSongListBase* top = nullptr;
-        ASSERT_EQ(1, mgr->LoadSongListFromXmlString(MainXml(specs), top, folder));
+        ASSERT_EQ(1, mgr->LoadSongListFromXmlString(MainXml(plans), top, folder));
         ASSERT_EQ(ListNameOk, mgr->AddSongList(nullptr, top, 0));
     }
 
@@ -225,7 +225,7 @@ protected:
     std::string folder;
     BaseListCreater factory;
     std::unique_ptr<CSongListMgr> mgr;
-    std::vector<ListSpec> specs;
+    std::vector<ListSpec> plans;
 };
 
 }  // namespace loadtest

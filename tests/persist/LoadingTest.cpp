@@ -85,7 +85,7 @@ TEST_F(Loading, MethodNeedsSongListsAndZeroGivesThemBack) {
 TEST_F(Loading, StartLoadingRefusals) {
     Build(RealTree());
     std::vector<CSongListBase*> lists;
-    for (const ListSpec& s : specs)
+    for (const ListSpec& s : plans)
         if (!s.onDemand) lists.push_back(Find(s));
     RecordingQueue queue;
     NoQueue noQueue;
@@ -113,7 +113,7 @@ TEST_F(Loading, StartLoadingRefusals) {
     EXPECT_EQ(std::vector<ListLoadingState>(lists.size(), ListLoadingIdle), States(lists));
     EXPECT_EQ(ListLoadingIdle, mgr->GetLoadingState());
     EXPECT_TRUE(mgr->IsLoadingComplete());
-    EXPECT_EQ(specs[0].songs, SongNames(lists[0]));  // on demand again
+    EXPECT_EQ(plans[0].songs, SongNames(lists[0]));  // on demand again
 
     // An empty root has nothing to load.
     CSongListBase* top = Top();
@@ -141,7 +141,7 @@ TEST_F(Loading, WorkerProtocolItemByItem) {
     queue.items.clear();
     worker.fn(worker.object, nullptr, worker.param);
     std::vector<CSongListBase*> walk;
-    for (const ListSpec& s : specs)
+    for (const ListSpec& s : plans)
         if (!s.onDemand) walk.push_back(Find(s));
     ASSERT_EQ(walk.size() + 1, queue.items.size());
     for (const RecordingQueue::Item& item : queue.items) {
@@ -155,7 +155,7 @@ TEST_F(Loading, WorkerProtocolItemByItem) {
     queue.RunAll();
     ASSERT_EQ(2 * walk.size() + 3, listener.heard.size());
     for (size_t i = 0; i < walk.size(); ++i) {
-        const long n = static_cast<long>(specs[i].songs.size());
+        const long n = static_cast<long>(plans[i].songs.size());
         EXPECT_EQ("progress", listener.heard[2 * i].what);
         EXPECT_EQ(walk[i], listener.heard[2 * i].list);
         EXPECT_EQ(n, listener.heard[2 * i].a);
@@ -163,7 +163,7 @@ TEST_F(Loading, WorkerProtocolItemByItem) {
         EXPECT_EQ("state", listener.heard[2 * i + 1].what);
         EXPECT_EQ(1, listener.heard[2 * i + 1].a);
         EXPECT_EQ(2, listener.heard[2 * i + 1].b);
-        EXPECT_EQ(specs[i].songs, SongNames(walk[i]));
+        EXPECT_EQ(plans[i].songs, SongNames(walk[i]));
     }
     EXPECT_EQ("tree", listener.heard.back().what);
     EXPECT_EQ(1, listener.heard.back().a);
@@ -187,10 +187,10 @@ TEST_F(Loading, ResultsForListsNoLongerClaimedAreNotAttachedTwice) {
     ASSERT_FALSE(queue.items.empty());
     // The host gives the lists back and touches one: it loads on demand.
     ASSERT_TRUE(mgr->SetLoadingMethod(LoadMethodNone));
-    CSongListBase* def = Find(specs[0]);
-    EXPECT_EQ(specs[0].songs, SongNames(def));
+    CSongListBase* def = Find(plans[0]);
+    EXPECT_EQ(plans[0].songs, SongNames(def));
     queue.RunAll();
-    EXPECT_EQ(specs[0].songs, SongNames(def));
+    EXPECT_EQ(plans[0].songs, SongNames(def));
     EXPECT_TRUE(listener.About(def).empty());
 }
 
@@ -215,13 +215,13 @@ TEST_F(Loading, SongsAlreadyInMemoryAreNotAddedAgain) {
         SCOPED_TRACE(c.what);
         mgr.reset(new CSongListMgr(&factory));
         Build(RealTree());
-        CSongListBase* def = Find(specs[0]);
-        std::vector<std::string> expect = specs[0].songs;
+        CSongListBase* def = Find(plans[0]);
+        std::vector<std::string> expect = plans[0].songs;
         if (c.touchFirst) {
             EXPECT_EQ(expect, SongNames(def));
         }
         if (c.fileMissing) {
-            ASSERT_TRUE(QzPlatform::DeleteFile(folder + ListFileName(specs[0])));
+            ASSERT_TRUE(QzPlatform::DeleteFile(folder + ListFileName(plans[0])));
             expect.clear();
         }
         RecordingQueue queue;
@@ -238,7 +238,7 @@ TEST_F(Loading, SongsAlreadyInMemoryAreNotAddedAgain) {
             ASSERT_TRUE(mgr->IsLoadingComplete());
         }
         EXPECT_EQ(expect, SongNames(def));
-        EXPECT_EQ(specs[1].songs, SongNames(Find(specs[1])));
+        EXPECT_EQ(plans[1].songs, SongNames(Find(plans[1])));
     }
 }
 
@@ -268,7 +268,7 @@ TEST_P(LoadingThreaded, RealTreeLoads) {
     RecordingListener listener;
     ASSERT_TRUE(mgr->SetLoadingMethod(GetParam()));
     // A claimed list is not loaded on demand while it waits.
-    EXPECT_TRUE(Find(specs[0])->GetSongInfoVector()->empty());
+    EXPECT_TRUE(Find(plans[0])->GetSongInfoVector()->empty());
     ASSERT_TRUE(mgr->StartLoading(&queue, &listener));
     ASSERT_TRUE(queue.RunUntil([&] { return mgr->IsLoadingComplete(); }, 30000));
 
@@ -283,7 +283,7 @@ TEST_P(LoadingThreaded, RealTreeLoads) {
     for (const Heard& h : listener.heard)
         if (h.what == "progress" && h.list != Top()) inOrder.push_back(h.list);
     std::vector<CSongListBase*> walk;
-    for (const ListSpec& s : specs) {
+    for (const ListSpec& s : plans) {
         CSongListBase* list = Find(s);
         ASSERT_NE(nullptr, list) << s.name;
         if (s.onDemand) {
@@ -330,7 +330,7 @@ TEST_P(LoadingThreaded, ListsBeyondOneWaitBatch) {
     LoadAll(queue, listener);
     EXPECT_TRUE(mgr->IsLoadingComplete());
     EXPECT_EQ(70u + 1, listener.Count("progress"));
-    for (const ListSpec& s : specs) EXPECT_EQ(s.songs, SongNames(Find(s))) << s.name;
+    for (const ListSpec& s : plans) EXPECT_EQ(s.songs, SongNames(Find(s))) << s.name;
     queue.Stop();
     EXPECT_TRUE(WaitLoaderIdle());
 }
@@ -343,13 +343,13 @@ TEST_P(LoadingThreaded, EmptyShortDamagedAndMissingFiles) {
            {kGroup1, "good", {"g1", "g2"}}});
     // Names are GBK: the files go through the platform layer, as the
     // library's own do.
-    ASSERT_TRUE(QzPlatform::WriteFileAtomic(folder + ListFileName(specs[0]), ""));
-    ASSERT_TRUE(QzPlatform::WriteFileAtomic(folder + ListFileName(specs[1]), "<"));
-    const std::string badPath = folder + ListFileName(specs[2]);
+    ASSERT_TRUE(QzPlatform::WriteFileAtomic(folder + ListFileName(plans[0]), ""));
+    ASSERT_TRUE(QzPlatform::WriteFileAtomic(folder + ListFileName(plans[1]), "<"));
+    const std::string badPath = folder + ListFileName(plans[2]);
     std::string goodText;
-    ASSERT_TRUE(QzPlatform::ReadWholeFile(folder + ListFileName(specs[4]), goodText));
+    ASSERT_TRUE(QzPlatform::ReadWholeFile(folder + ListFileName(plans[4]), goodText));
     ASSERT_TRUE(QzPlatform::WriteFileAtomic(badPath, goodText.substr(0, goodText.size() / 2)));
-    const std::string missingPath = folder + ListFileName(specs[3]);
+    const std::string missingPath = folder + ListFileName(plans[3]);
     ASSERT_TRUE(QzPlatform::DeleteFile(missingPath));
 
     TraceRecorder trace;
@@ -358,11 +358,11 @@ TEST_P(LoadingThreaded, EmptyShortDamagedAndMissingFiles) {
     LoadAll(queue, listener);
     EXPECT_TRUE(mgr->IsLoadingComplete());
     EXPECT_EQ(1, listener.heard.back().a);
-    CSongListBase* empty = Find(specs[0]);
-    CSongListBase* shortList = Find(specs[1]);
-    CSongListBase* bad = Find(specs[2]);
-    CSongListBase* missing = Find(specs[3]);
-    EXPECT_EQ(specs[4].songs, SongNames(Find(specs[4])));
+    CSongListBase* empty = Find(plans[0]);
+    CSongListBase* shortList = Find(plans[1]);
+    CSongListBase* bad = Find(plans[2]);
+    CSongListBase* missing = Find(plans[3]);
+    EXPECT_EQ(plans[4].songs, SongNames(Find(plans[4])));
 
     // Files of 0 and 1 bytes: a record without songs.
     for (CSongListBase* list : {empty, shortList}) {
@@ -382,7 +382,7 @@ TEST_P(LoadingThreaded, EmptyShortDamagedAndMissingFiles) {
         EXPECT_EQ(ListLoadingComplete, bad->GetLoadingState());
         EXPECT_EQ(0, bad->CountSongs());
         ASSERT_TRUE(QzPlatform::WriteFileAtomic(badPath, goodText));  // mended meanwhile
-        EXPECT_EQ(specs[4].songs, SongNames(bad));
+        EXPECT_EQ(plans[4].songs, SongNames(bad));
     } else {
         // The list's own reader dealt with the file; its record still comes.
         EXPECT_EQ(2u, listener.About(bad).size());
@@ -395,8 +395,8 @@ TEST_P(LoadingThreaded, EmptyShortDamagedAndMissingFiles) {
 
 TEST_P(LoadingThreaded, SongAddedWhileQueuedStaysOnceWhenTheFileIsEmpty) {
     Build(RealTree());
-    ASSERT_TRUE(QzPlatform::WriteFileAtomic(folder + ListFileName(specs[0]), ""));
-    CSongListBase* def = Find(specs[0]);
+    ASSERT_TRUE(QzPlatform::WriteFileAtomic(folder + ListFileName(plans[0]), ""));
+    CSongListBase* def = Find(plans[0]);
     ASSERT_TRUE(mgr->SetLoadingMethod(GetParam()));
     CSongInfoBase* song = new CSongInfoBase;
     song->SetSongName("added");
@@ -406,7 +406,7 @@ TEST_P(LoadingThreaded, SongAddedWhileQueuedStaysOnceWhenTheFileIsEmpty) {
     ASSERT_TRUE(mgr->StartLoading(&queue, &listener));
     ASSERT_TRUE(queue.RunUntil([&] { return listener.Count("tree") == 1; }, 30000));
     EXPECT_EQ(std::vector<std::string>{"added"}, SongNames(def));
-    EXPECT_EQ(specs[1].songs, SongNames(Find(specs[1])));
+    EXPECT_EQ(plans[1].songs, SongNames(Find(plans[1])));
     queue.Stop();
     EXPECT_TRUE(WaitLoaderIdle());
 }
@@ -419,10 +419,10 @@ TEST_P(LoadingThreaded, ListsDeletedOrRenamedWhileLoading) {
     ASSERT_TRUE(mgr->SetLoadingMethod(GetParam()));
     ASSERT_TRUE(mgr->StartLoading(&queue, &listener));
     // The records are in flight (or not yet made); the tree changes now.
-    CSongListBase* fav = Find(specs[1]);
+    CSongListBase* fav = Find(plans[1]);
     const std::string favName = fav->GetFullName();
     ASSERT_EQ(1, mgr->DeleteSongList(fav));
-    CSongListBase* renamed = Find(specs[2]);
+    CSongListBase* renamed = Find(plans[2]);
     ASSERT_EQ(ListNameOk, mgr->RenameSongList(renamed, "g2renamed"));
     ASSERT_TRUE(queue.RunUntil([&] { return listener.Count("tree") == 1; }, 30000));
 
@@ -432,8 +432,8 @@ TEST_P(LoadingThreaded, ListsDeletedOrRenamedWhileLoading) {
     EXPECT_TRUE(listener.About(renamed).empty());
     EXPECT_EQ(ListLoadingComplete, renamed->GetLoadingState());
     EXPECT_EQ(0, renamed->CountSongs());
-    EXPECT_EQ(specs[2].songs, SongNames(renamed));  // from its renamed file, on demand
-    EXPECT_EQ(specs[0].songs, SongNames(Find(specs[0])));
+    EXPECT_EQ(plans[2].songs, SongNames(renamed));  // from its renamed file, on demand
+    EXPECT_EQ(plans[0].songs, SongNames(Find(plans[0])));
     // 5 song lists, 2 gone from the walk's view: 3 lists and the top heard.
     EXPECT_EQ(4u, listener.Count("progress"));
     queue.Stop();
@@ -474,7 +474,7 @@ TEST_P(LoadingThreaded, QueueStoppedBeforeTheResultsRun) {
     EXPECT_TRUE(WaitLoaderIdle());
     EXPECT_TRUE(listener.heard.empty());  // nobody told
     EXPECT_EQ(ListLoadingInProgress, mgr->GetLoadingState());
-    EXPECT_EQ(0, Find(specs[0])->CountSongs());
+    EXPECT_EQ(0, Find(plans[0])->CountSongs());
 }
 
 TEST_P(LoadingThreaded, ManagerGoneBeforeTheResultsRun) {

@@ -26,7 +26,7 @@ struct SyntheticSpec {
 };
 
 // Writes the folder `folder` (created when missing; must hold no main file yet).
-bool MakeSyntheticFolder(const std::string& folder, const SyntheticSpec& spec, std::string* error);
+bool MakeSyntheticFolder(const std::string& folder, const SyntheticSpec& shape, std::string* error);
 
 // Reads the description file and writes, under `out`: playlist/ (the folder),
 // old-playlist.xml (an old-format play list to import) and music/ (small

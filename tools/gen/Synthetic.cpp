@@ -133,26 +133,26 @@ CSongInfoBase* MakeSong(Rng& r, CSongListBase* list, const Artist& artist, uint3
 
 }  // namespace
 
-bool MakeSyntheticFolder(const std::string& folderUtf8, const SyntheticSpec& spec, std::string* error) {
+bool MakeSyntheticFolder(const std::string& folderUtf8, const SyntheticSpec& shape, std::string* error) {
     try {
-        if (spec.lists < 1 || spec.songs < 0) throw GenError("need at least one list");
+        if (shape.lists < 1 || shape.songs < 0) throw GenError("need at least one list");
         std::string folder = Gbk(folderUtf8);
         if (folder.empty() || folder.back() != '/') folder += '/';
         if (QzPlatform::FileExists(folder + Gbk(MainFileName())))
             throw GenError(folderUtf8 + " already holds a main file");
-        Rng r(spec.seed);
-        const std::vector<Artist> artists = MakeArtists(r, 60 + spec.songs / 20);
+        Rng r(shape.seed);
+        const std::vector<Artist> artists = MakeArtists(r, 60 + shape.songs / 20);
         TreeWriter tree(folder);
         CSongListBase* groups[2] = {tree.Group(Gbk("列表组1")), tree.Group(Gbk("列表组2"))};
         tree.Group(Gbk("音乐电台"));
-        CSongListBase* cd = spec.cdLists ? tree.Group("HIFI_CD") : nullptr;
+        CSongListBase* cd = shape.cdLists ? tree.Group("HIFI_CD") : nullptr;
         uint32_t serial = 0;
         int32_t added = 1420070400;  // 2015-01-01
-        for (int i = 0; i < spec.lists; ++i) {
+        for (int i = 0; i < shape.lists; ++i) {
             // The default list first, then a quarter in group 1 and the rest in group 2.
             std::string name = i == 0 ? "默认列表" : kListNames[i % 10] + std::string(" ") + std::to_string(i);
             CSongListBase* list = tree.List(groups[i == 0 || i % 4 == 1 ? 0 : 1], Gbk(name));
-            for (int k = 0; k < spec.songs; ++k) {
+            for (int k = 0; k < shape.songs; ++k) {
                 const Artist& a = artists[static_cast<size_t>(r.Below(static_cast<int>(artists.size())))];
                 tree.Add(list, MakeSong(r, list, a, serial++), added += 3600 + r.Below(86400));
             }

@@ -40,26 +40,26 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "synthetic" && argc >= 3) {
-        qzgen::SyntheticSpec spec;
+        qzgen::SyntheticSpec shape;
         for (int i = 3; i < argc; ++i) {
             const std::string a = argv[i];
             long v = 0;
             if (a == "--cd") {
-                spec.cdLists = true;
+                shape.cdLists = true;
             } else if ((a == "-n" || a == "-m" || a == "--seed") && i + 1 < argc && Number(argv[i + 1], v)) {
                 ++i;
-                if (a == "-n") spec.lists = static_cast<int>(v);
-                else if (a == "-m") spec.songs = static_cast<int>(v);
-                else spec.seed = static_cast<uint32_t>(v);
+                if (a == "-n") shape.lists = static_cast<int>(v);
+                else if (a == "-m") shape.songs = static_cast<int>(v);
+                else shape.seed = static_cast<uint32_t>(v);
             } else {
                 return Usage();
             }
         }
-        if (!qzgen::MakeSyntheticFolder(argv[2], spec, &error)) {
+        if (!qzgen::MakeSyntheticFolder(argv[2], shape, &error)) {
             std::fprintf(stderr, "qzgen: %s\n", error.c_str());
             return 1;
         }
-        std::printf("wrote %s: %d lists of %d songs (main file %s)\n", argv[2], spec.lists, spec.songs,
+        std::printf("wrote %s: %d lists of %d songs (main file %s)\n", argv[2], shape.lists, shape.songs,
                     qzgen::MainFileName().c_str());
         return 0;
     }

@@ -270,6 +270,21 @@ int CmdSort(Session& s, Args& a) {
     return 0;
 }
 
+// Puts a list in the order of a sort type that has no direction of its own
+// (shuffle, default order), saves it and shows it.
+int Reorder(Session& s, const std::string& name, uint32_t type, const char* doneFormat) {
+    s.OpenForChange();
+    CSongListBase* list = SongList(s, name);
+    s.folder.RequireOwnFile(list);
+    int asc = 1;
+    s.folder.Mgr().SortSongInfos(list, type, asc, 0);
+    s.folder.Changed(list);
+    std::printf(doneFormat, ShowName(list).c_str());
+    PrintSongs(list, {}, false, false);
+    s.Commit();
+    return 0;
+}
+
 int CmdShuffle(Session& s, Args& a) {
     std::string seed;
     const bool seeded = a.Option("--seed", seed);
@@ -279,33 +294,13 @@ int CmdShuffle(Session& s, Args& a) {
     // (or repeat, with --seed).
     std::srand(seeded ? static_cast<unsigned>(ToInt(seed, "seed"))
                       : static_cast<unsigned>(std::time(nullptr) ^ getpid()));
-    s.OpenForChange();
-    CSongListBase* list = SongList(s, name);
-    s.folder.RequireOwnFile(list);
-    uint32_t type = SongSortRandom;
-    int asc = 1;
-    s.folder.Mgr().SortSongInfos(list, type, asc, 0);
-    s.folder.Changed(list);
-    std::printf("shuffled %s\n", ShowName(list).c_str());
-    PrintSongs(list, {}, false, false);
-    s.Commit();
-    return 0;
+    return Reorder(s, name, SongSortRandom, "shuffled %s\n");
 }
 
 int CmdDefault(Session& s, Args& a) {
     const std::string name = a.Take("list");
     a.Done();
-    s.OpenForChange();
-    CSongListBase* list = SongList(s, name);
-    s.folder.RequireOwnFile(list);
-    uint32_t type = SongSortDefault;
-    int asc = 1;
-    s.folder.Mgr().SortSongInfos(list, type, asc, 0);
-    s.folder.Changed(list);
-    std::printf("%s is back in its default order\n", ShowName(list).c_str());
-    PrintSongs(list, {}, false, false);
-    s.Commit();
-    return 0;
+    return Reorder(s, name, SongSortDefault, "%s is back in its default order\n");
 }
 
 int CmdDedupe(Session& s, Args& a) {

@@ -488,12 +488,20 @@ public:
 
 private:
     static constexpr size_t kBlock = size_t(1) << 20;  // one read
-    static constexpr size_t kPiece = size_t(1) << 18;  // text parsed at once
+    static constexpr size_t kPiece = size_t(1) << 16;  // text parsed at once
 
     int Pump(QzPlatform::Env* env, int fd, bool& failed) {
         for (;;) {
-            if (buffer_.size() < len_ + kBlock) buffer_.resize(len_ + kBlock);
-            const ssize_t r = env->Read(fd, &buffer_[len_], kBlock);
+            // Room for one more read; the text grows past a piece only while
+            // no cut is found in it.
+            if (size_ < len_ + kBlock) {
+                const size_t size = std::max(len_ + kBlock, 2 * size_);
+                std::unique_ptr<char[]> bigger(new char[size]);
+                if (len_) std::memcpy(bigger.get(), buffer_.get(), len_);
+                buffer_ = std::move(bigger);
+                size_ = size;
+            }
+            const ssize_t r = env->Read(fd, buffer_.get() + len_, kBlock);
             if (r < 0) {
                 if (errno == EINTR) continue;
                 failed = true;
@@ -505,7 +513,7 @@ private:
             if (eof) return 1;
             // What is left moves to the front.
             if (pos_ > 0) {
-                std::memmove(&buffer_[0], &buffer_[pos_], len_ - pos_);
+                std::memmove(buffer_.get(), buffer_.get() + pos_, len_ - pos_);
                 len_ -= pos_;
                 searchFrom_ = searchFrom_ > pos_ ? searchFrom_ - pos_ : 0;
                 pos_ = 0;
@@ -524,8 +532,8 @@ private:
             size_t from = std::max(pos_ + kPiece, searchFrom_);
             const char* found = nullptr;
             if (from + 3 < len_) {
-                const char* p = &buffer_[from];
-                const char* end = &buffer_[len_];
+                const char* p = buffer_.get() + from;
+                const char* end = buffer_.get() + len_;
                 while ((p = static_cast<const char*>(memmem(p, end - p, "\n\t<", 3))) != nullptr) {
                     if (p + 3 >= end) break;
                     if (p[3] != '/') {
@@ -536,17 +544,17 @@ private:
                 }
             }
             if (!found) break;
-            const size_t cut = static_cast<size_t>(found - &buffer_[0]);
+            const size_t cut = static_cast<size_t>(found - buffer_.get());
             if (!Piece(pos_, cut)) return false;
             pos_ = searchFrom_ = cut;
         }
         searchFrom_ = std::max(searchFrom_, len_ > 3 ? len_ - 3 : 0);
         if (!eof) return true;
         // The end: the root's end tag, then nothing but blanks.
-        const char* begin = buffer_.data() + pos_;
+        const char* begin = buffer_.get() + pos_;
         const char* last = static_cast<const char*>(memrchr(begin, '<', len_ - pos_));
         if (!last) return false;
-        const char* end = buffer_.data() + len_;
+        const char* end = buffer_.get() + len_;
         const char* p = last;
         if (end - p < static_cast<ptrdiff_t>(tag_.size() + 2) || p[1] != '/' ||
             std::memcmp(p + 2, tag_.data(), tag_.size()) != 0)
@@ -556,13 +564,13 @@ private:
         if (p == end || *p != '>') return false;
         for (++p; p < end; ++p)
             if (!IsXmlSpace(*p)) return false;
-        return Piece(pos_, static_cast<size_t>(last - buffer_.data()));
+        return Piece(pos_, static_cast<size_t>(last - buffer_.get()));
     }
 
     // The declaration and the root's start tag: 1 when read (pos_ after it), 0
     // when more text is needed, -1 when the file is not in this form.
     int Head(bool eof) {
-        const char* b = buffer_.data();
+        const char* b = buffer_.get();
         const size_t n = len_;
         if (n >= 2 && ((b[0] == '\xEF' && n >= 3 && b[1] == '\xBB' && b[2] == '\xBF') ||
                        (b[0] == '\xFF' && b[1] == '\xFE') || (b[0] == '\xFE' && b[1] == '\xFF') ||
@@ -611,7 +619,7 @@ private:
     // Parses the children in [from, to) and hands them over.
     bool Piece(size_t from, size_t to) {
         if (to <= from) return true;
-        char* text = &buffer_[from];
+        char* text = buffer_.get() + from;
         size_t size = to - from;
         const PieceMarks marks = MarksOf(text, size);
         if (marks.other) return false;
@@ -635,7 +643,8 @@ private:
 
     std::string tag_;
     const std::function<void(iterator&)>& each_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    size_t size_ = 0;        // of buffer_
     size_t len_ = 0;         // bytes of buffer_ that hold text
     size_t pos_ = 0;         // the text before this is handed over
     size_t searchFrom_ = 0;  // no cut lies before this
