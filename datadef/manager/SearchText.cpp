@@ -104,7 +104,21 @@ void ListSearchIndex::Update(const std::vector<CSongInfoBase*>& current) {
     // made only when a song is not where it was.
     std::unordered_map<const CSongInfoBase*, size_t> where;
     bool mapped = false;
+    constexpr size_t kFar = 16, kNear = 8;  // fetched ahead, as in the search
     for (size_t i = 0; i < current.size(); ++i) {
+        if (i + kFar < current.size()) {
+            if (const CSongInfoBase* s = current[i + kFar]) {
+                __builtin_prefetch(&s->artist);
+                __builtin_prefetch(&s->searchHit);
+            }
+        }
+        if (i + kNear < current.size()) {
+            if (const CSongInfoBase* s = current[i + kNear]) {
+                __builtin_prefetch(s->songName.data());
+                __builtin_prefetch(s->artist.data());
+                __builtin_prefetch(s->album.data());
+            }
+        }
         const CSongInfoBase* song = current[i];
         fresh.songs.push_back(song);
         if (!song) {
