@@ -91,9 +91,12 @@ void Sort_BareKeys(benchmark::State& st) {
 // their romanisation.
 const char* Query(int64_t which) { return which == 0 ? "love" : "zhang"; }
 
+// Repeated searches, as while the user types: the first one, which makes what
+// the list keeps for searching, is measured by Search_First.
 void Search_Library(benchmark::State& st) {
     MgrList m;
     const std::string query = Query(st.range(0));
+    m.mgr.SelectBySearch(&m.list, query);
     int hits = 0;
     for (auto _ : st) {
         m.mgr.SelectBySearch(&m.list, query);
@@ -105,6 +108,31 @@ void Search_Library(benchmark::State& st) {
     st.counters["hits"] = hits;
 }
 
+// The first search of a list that was just loaded.
+void Search_First(benchmark::State& st) {
+    MgrList m;
+    const std::string query = Query(st.range(0));
+    std::vector<CSongInfoBase*> songs;
+    int hits = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        BenchList fresh("first");
+        m.list.Release(songs);
+        fresh.Adopt(songs);
+        st.ResumeTiming();
+        hits = m.mgr.SelectBySearch(&fresh, query);
+        st.PauseTiming();
+        fresh.Release(songs);
+        m.list.Adopt(songs);
+        st.ResumeTiming();
+    }
+    st.counters["hits"] = hits;
+}
+
+// The anchor of both queries: the search text found with strstr in the three
+// fields, lowered beforehand. The pinyin query (1) is measured too, but it is
+// no fair anchor: hardly any field holds a 'z', so strstr returns as soon as
+// strchr has passed over the bytes, which is no substring scan at all.
 void Search_BareScan(benchmark::State& st) {
     MgrList m;
     const std::string query = Query(st.range(0));
@@ -182,6 +210,7 @@ void DeleteRepeat_BareSet(benchmark::State& st) {
 BENCHMARK(Sort_Library)->Apply(SortTypes);
 BENCHMARK(Sort_BareKeys)->Apply(SortTypes);
 BENCHMARK(Search_Library)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Search_First)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Search_BareScan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeleteRepeat_Library)->Unit(benchmark::kMillisecond);
 BENCHMARK(DeleteRepeat_BareSet)->Unit(benchmark::kMillisecond);

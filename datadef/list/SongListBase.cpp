@@ -6,6 +6,7 @@
 #include "datadef/host/platform/Platform.h"
 #include "datadef/host/qzlib/Dir.h"
 #include "datadef/list/ListNamesImpl.h"
+#include "datadef/manager/SearchText.h"
 #include "datadef/persist/PlaylistHandle.h"
 #include "datadef/song/NetResource.h"
 #include "datadef/song/SongInfoBase.h"
@@ -40,6 +41,7 @@ CSongListBase::CSongListBase(const CSongListBase& other) : CSongListBase() { Cop
 CSongListBase::~CSongListBase() {
     Clear();
     IndexClear();
+    DropListSearchIndex(searchIndex);
 }
 
 CSongListBase* CSongListBase::Clone() { return new CSongListBase(*this); }

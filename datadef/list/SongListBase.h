@@ -40,6 +40,7 @@ enum ListLoadingState : int32_t {
 QZDATADEF_API uint32_t GetGbCodePage();
 
 class CSongListBase;
+struct ListSearchIndex;
 namespace QzListImpl {
 // Writes a renumbering that `owner` still holds pending, so that `song`, read
 // or written on its own, shows what the list's rules gave it. Compares the
@@ -255,4 +256,7 @@ private:
     size_t freshCount = 0;
     // Copies of virtual children made by CopyData: no one else owns them.
     std::vector<CSongListBase*> virtualClones;
+    // The search matcher's packed copy of the songs' texts, made by the first
+    // search (datadef/manager/SearchText.h); never copied.
+    ListSearchIndex* searchIndex = nullptr;
 };

@@ -6,11 +6,12 @@
 
 #include "datadef/QzExport.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 class CSongInfoBase;
-struct SongSearchField;
+struct ListSearchIndex;
 
 class QZDATADEF_API SearchSelectBase {
 public:
@@ -22,15 +23,22 @@ public:
 
     // Sets the song's search-hit flag to whether it matches; nothing for null.
     void operator()(CSongInfoBase* song);
-    // The same for every song of `songs`, in order; returns how many hit.
-    int MarkAll(const std::vector<CSongInfoBase*>& songs);
+    // The same for every song of `songs`; returns how many hit. With `kept`,
+    // the romanised fields are taken from that block where its songs and texts
+    // are still those of `songs`, and the block is brought up to date.
+    int MarkAll(const std::vector<CSongInfoBase*>& songs, ListSearchIndex* kept = nullptr);
 
 private:
     int CheckSearchHit(CSongInfoBase* song);
     // 1 when `sub` occurs in `text`, never from inside a double-byte character.
     int RealCheck(const std::string& text, const std::string& sub);
-    // One lowered field against the search text.
-    int FieldMatch(const SongSearchField& field);
+    // Whether each song of the block matches, one byte per song.
+    void Scan(const ListSearchIndex& index, std::vector<uint8_t>& hit) const;
+    // Sets the flags of songs [from, end) from `hit`, counting the hits in
+    // `hits`. With `check`, stops at the first song whose texts are not those
+    // of the block's entry, and returns its position; else returns the end.
+    size_t Apply(const std::vector<CSongInfoBase*>& songs, const ListSearchIndex& index,
+                 const std::vector<uint8_t>& hit, size_t from, bool check, int& hits) const;
 
     std::string searchText;
     // The search text without its spaces, for the pinyin match.

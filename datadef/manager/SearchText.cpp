@@ -1,44 +1,153 @@
 #include "datadef/manager/SearchText.h"
 
-#include "datadef/host/platform/Platform.h"
 #include "datadef/host/qzlib/Pinyin.h"
 #include "datadef/song/SongInfoBase.h"
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
 
-void SongSearchField::Renew(const std::string& text) {
-    if (made && source == text) return;
+namespace {
+
+uint32_t End(const std::string& buffer) { return static_cast<uint32_t>(buffer.size()); }
+
+}  // namespace
+
+void ListSearchIndex::Clear() {
+    songs.clear();
+    sources.clear();
+    lowered.clear();
+    initials.clear();
+    pinyin.clear();
+    offsets.clear();
+    sourceAt.assign(1, 0);
+    loweredAt.assign(1, 0);
+    initialsAt.assign(1, 0);
+    pinyinAt.assign(1, 0);
+    offsetsAt.assign(1, 0);
+}
+
+void ListSearchIndex::AddNull() {
+    for (int f = 0; f < QzSearch::kFieldsPerSong; ++f) {
+        sourceAt.push_back(End(sources));
+        for (std::string* b : {&lowered, &initials, &pinyin}) b->push_back('\0');
+        loweredAt.push_back(End(lowered));
+        initialsAt.push_back(End(initials));
+        pinyinAt.push_back(End(pinyin));
+        offsetsAt.push_back(static_cast<uint32_t>(offsets.size()));
+    }
+}
+
+void ListSearchIndex::AddMade(const std::string& text) {
     using namespace QzSearch;
-    source = text;
-    lowered = QzPlatform::AsciiLower(text);
+    sources += text;
+    sourceAt.push_back(End(sources));
+
+    // What the literal matcher sees of the lowered field: its C string.
+    scratch_.assign(text.c_str());
+    for (char& c : scratch_)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    lowered.append(scratch_.c_str(), scratch_.size() + 1);
+    loweredAt.push_back(End(lowered));
+
     char buffer[kPinyinBufferSize];
     int found[kMaxOffsets];
     buffer[0] = '\0';
-    QzLib::utility::GetFirstLetter(buffer, lowered.c_str(), found, kMaxOffsets);
+    QzLib::utility::GetFirstLetter(buffer, scratch_.c_str(), found, kMaxOffsets);
     buffer[kPinyinBufferSize - 1] = '\0';
-    initials = buffer;
-    offsets.assign(found, found + std::min(initials.size(), static_cast<size_t>(kMaxOffsets)));
+    const size_t count = std::strlen(buffer);
+    initials.append(buffer, count + 1);
+    initialsAt.push_back(End(initials));
+    for (size_t i = 0; i < std::min(count, static_cast<size_t>(kMaxOffsets)); ++i)
+        offsets.push_back(static_cast<uint16_t>(found[i]));
+    offsetsAt.push_back(static_cast<uint32_t>(offsets.size()));
+
     buffer[0] = '\0';
-    QzLib::utility::ChStringToPinyin(buffer, lowered.c_str(), kPinyinBufferSize);
+    QzLib::utility::ChStringToPinyin(buffer, scratch_.c_str(), kPinyinBufferSize);
     buffer[kPinyinBufferSize - 1] = '\0';
-    pinyin = buffer;
-    for (uint64_t& word : initialBytes) word = 0;
-    for (char ch : initials) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        initialBytes[c >> 6] |= uint64_t(1) << (c & 63);
+    pinyin.append(buffer, std::strlen(buffer) + 1);
+    pinyinAt.push_back(End(pinyin));
+}
+
+void ListSearchIndex::AddCopy(const ListSearchIndex& from, size_t k) {
+    auto copy = [k](const std::string& src, const std::vector<uint32_t>& srcAt, std::string& dst,
+                    std::vector<uint32_t>& dstAt) {
+        dst.append(src, srcAt[k], srcAt[k + 1] - srcAt[k]);
+        dstAt.push_back(End(dst));
+    };
+    copy(from.sources, from.sourceAt, sources, sourceAt);
+    copy(from.lowered, from.loweredAt, lowered, loweredAt);
+    copy(from.initials, from.initialsAt, initials, initialsAt);
+    copy(from.pinyin, from.pinyinAt, pinyin, pinyinAt);
+    offsets.insert(offsets.end(), from.offsets.begin() + from.offsetsAt[k],
+                   from.offsets.begin() + from.offsetsAt[k + 1]);
+    offsetsAt.push_back(static_cast<uint32_t>(offsets.size()));
+}
+
+void ListSearchIndex::Update(const std::vector<CSongInfoBase*>& current) {
+    constexpr size_t kF = QzSearch::kFieldsPerSong;
+    ListSearchIndex fresh;
+    fresh.songs.reserve(current.size());
+    if (songs.size() == current.size()) {
+        // Most updates change a few fields of the same songs: the old sizes fit.
+        fresh.sources.reserve(sources.size());
+        fresh.lowered.reserve(lowered.size());
+        fresh.initials.reserve(initials.size());
+        fresh.pinyin.reserve(pinyin.size());
+        fresh.offsets.reserve(offsets.size());
     }
-    made = true;
+    for (std::vector<uint32_t>* at : {&fresh.sourceAt, &fresh.loweredAt, &fresh.initialsAt,
+                                      &fresh.pinyinAt, &fresh.offsetsAt})
+        at->reserve(current.size() * kF + 1);
+
+    // Songs that moved (sorting, insertion) are found by address; the map is
+    // made only when a song is not where it was.
+    std::unordered_map<const CSongInfoBase*, size_t> where;
+    bool mapped = false;
+    constexpr size_t kFar = 16, kNear = 8;  // fetched ahead, as in the search
+    for (size_t i = 0; i < current.size(); ++i) {
+        if (i + kFar < current.size()) {
+            if (const CSongInfoBase* s = current[i + kFar]) {
+                __builtin_prefetch(&s->artist);
+                __builtin_prefetch(&s->searchHit);
+            }
+        }
+        if (i + kNear < current.size()) {
+            if (const CSongInfoBase* s = current[i + kNear]) {
+                __builtin_prefetch(s->songName.data());
+                __builtin_prefetch(s->artist.data());
+                __builtin_prefetch(s->album.data());
+            }
+        }
+        const CSongInfoBase* song = current[i];
+        fresh.songs.push_back(song);
+        if (!song) {
+            fresh.AddNull();
+            continue;
+        }
+        size_t old = songs.size();
+        if (i < songs.size() && songs[i] == song) {
+            old = i;
+        } else if (!songs.empty()) {
+            if (!mapped) {
+                where.reserve(songs.size());
+                for (size_t j = songs.size(); j-- > 0;)
+                    if (songs[j]) where[songs[j]] = j;
+                mapped = true;
+            }
+            auto it = where.find(song);
+            if (it != where.end()) old = it->second;
+        }
+        const std::string* texts[kF] = {&song->songName, &song->artist, &song->album};
+        for (size_t f = 0; f < kF; ++f) {
+            if (old < songs.size() && SameText(old * kF + f, *texts[f]))
+                fresh.AddCopy(*this, old * kF + f);
+            else
+                fresh.AddMade(*texts[f]);
+        }
+    }
+    fresh.scratch_.swap(scratch_);  // keeps the scratch buffer's room
+    *this = std::move(fresh);
 }
 
-const SongSearchText& CSongInfoBase::SearchText() const {
-    if (!searchText) searchText = new SongSearchText();
-    searchText->name.Renew(songName);
-    searchText->artist.Renew(artist);
-    searchText->album.Renew(album);
-    return *searchText;
-}
-
-void CSongInfoBase::DropSearchText() {
-    delete searchText;
-    searchText = nullptr;
-}
+void DropListSearchIndex(ListSearchIndex* index) { delete index; }

@@ -1,36 +1,61 @@
 #pragma once
 
-// What the search matcher needs of one song field, made once and kept with the
-// song: a search over a long list then costs a few substring scans per field
-// instead of romanising every field again.
+// What the search matcher needs of a list's songs, kept with the list in one
+// packed block: each field's text as it was, lowered, romanised (initials and
+// full pinyin) and its syllable starts. A search then scans three contiguous
+// buffers instead of visiting every song's strings where the heap put them,
+// and romanises only the fields that changed since the block was made.
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
-struct SongSearchField {
-    std::string source;   // the field's text when this was made
-    std::string lowered;  // ASCII letters lowered byte by byte
-    std::string initials;
-    std::string pinyin;
-    // Syllable starts in `pinyin`, one per initial (at most the helpers' limit).
-    std::vector<int> offsets;
-    // The bytes that occur in `initials`, as a 256-bit set.
-    uint64_t initialBytes[4] = {0, 0, 0, 0};
-    bool made = false;
-
-    bool HasInitial(unsigned char c) const { return (initialBytes[c >> 6] >> (c & 63)) & 1u; }
-    // Makes the entry for `text` unless it was made from that text already.
-    void Renew(const std::string& text);
-};
-
-struct SongSearchText {
-    SongSearchField name, artist, album;
-};
+class CSongInfoBase;
 
 namespace QzSearch {
 // Room the pinyin helpers get for one field: the text of its full pinyin or
 // initials, and the syllable offsets of its characters.
 constexpr int kPinyinBufferSize = 1024;
 constexpr int kMaxOffsets = 512;
+constexpr int kFieldsPerSong = 3;  // name, artist, album, in that order
 }  // namespace QzSearch
+
+struct ListSearchIndex {
+    // Field k is field k % 3 of the song at position k / 3. Every buffer below
+    // holds the fields back to back; `...At` has the start of each field plus
+    // one entry for the end, so field k spans [at[k], at[k + 1]).
+    std::vector<const CSongInfoBase*> songs;  // compared by address only
+    std::string sources;                      // the texts the entries were made from
+    std::vector<uint32_t> sourceAt;
+    // Lowered text up to its first NUL, initials, full pinyin: each field ends
+    // with a NUL, so no substring found in a buffer spans two fields.
+    std::string lowered, initials, pinyin;
+    std::vector<uint32_t> loweredAt, initialsAt, pinyinAt;
+    // Syllable starts in each field's pinyin, ascending, one per initial. They
+    // are below kMaxOffsets times the longest syllable, so 16 bits hold them.
+    std::vector<uint16_t> offsets;
+    std::vector<uint32_t> offsetsAt;
+
+    ListSearchIndex() { Clear(); }
+    void Clear();
+    size_t Size() const { return songs.size(); }
+    bool SameText(size_t field, const std::string& text) const {
+        const size_t at = sourceAt[field], len = sourceAt[field + 1] - at;
+        return text.size() == len && std::memcmp(text.data(), sources.data() + at, len) == 0;
+    }
+    // Makes the entries for `current` in its order, taking each field over from
+    // this block when its song and text are unchanged and romanising it anew
+    // otherwise.
+    void Update(const std::vector<CSongInfoBase*>& current);
+
+private:
+    void AddNull();
+    void AddMade(const std::string& text);
+    void AddCopy(const ListSearchIndex& from, size_t field);
+    std::string scratch_;
+};
+
+// Frees the block a list keeps (the list layer knows the block by name only).
+void DropListSearchIndex(ListSearchIndex* index);

@@ -2,6 +2,7 @@
 
 #include "datadef/manager/SongListMgr.h"
 #include "datadef/manager/SearchSelect.h"
+#include "datadef/manager/SearchText.h"
 #include "datadef/list/SongListBase.h"
 #include "datadef/song/SongInfoBase.h"
 
@@ -181,8 +182,11 @@ int CSongListMgr::SelectBySearch(CSongListBase* list, std::string text) {
         _AlertError("SelectBySearch" QZ_NO_SONG_VECTOR);
         return 0;
     }
+    // The list keeps the romanised texts of its songs from one search to the
+    // next; the matcher checks them against the songs and renews what changed.
+    if (!list->searchIndex) list->searchIndex = new ListSearchIndex();
     SearchSelectBase matcher(text);
-    return matcher.MarkAll(*songs);
+    return matcher.MarkAll(*songs, list->searchIndex);
 }
 
 int CSongListMgr::CancleSearchSelect(CSongListBase* list) {

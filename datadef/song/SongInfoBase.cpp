@@ -29,11 +29,11 @@ int32_t NowSeconds() {
 }  // namespace
 
 CSongInfoBase::CSongInfoBase()
-    : artistId(0),
+    : searchHit(0),
+      artistId(0),
       albumId(0),
       hasRing(0),
       addTime(0),
-      searchHit(0),
       selected(0),
       checked(0),
       parent(nullptr),
@@ -96,7 +96,6 @@ const CSongInfoBase& CSongInfoBase::operator=(const CSongInfoBase& other) {
 
 CSongInfoBase::~CSongInfoBase() {
     Clear();
-    DropSearchText();
 }
 
 void CSongInfoBase::Clear() {

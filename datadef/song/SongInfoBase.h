@@ -16,7 +16,7 @@
 struct SONG_INFO;
 class CSongListBase;
 class SearchSelectBase;
-struct SongSearchText;
+struct ListSearchIndex;
 
 namespace QzLib {
 namespace Xml {
@@ -247,11 +247,10 @@ public:
     std::string HitTestKey() const;
 
 private:
-    // The search matcher keeps its romanisation of the name, artist and album
-    // with the song (datadef/manager/SearchText.cpp).
+    // The search matcher reads the name, artist and album in place and sets
+    // the search-hit flag of a whole list at once (datadef/manager/).
     friend class SearchSelectBase;
-    const SongSearchText& SearchText() const;
-    void DropSearchText();
+    friend struct ListSearchIndex;
 
     void Clear();
     void CopyData(const CSongInfoBase& src);
@@ -259,17 +258,19 @@ private:
     void SaveOneCloudRes(QzLib::Xml::XmlNode& node, CCloudResource* res) const;
     void SaveOneLocalRes(QzLib::Xml::XmlNode& node, CLocalResource* res) const;
 
-    std::string rid;
+    // A search reads the three texts and writes the flag of every song of a
+    // list: kept together, they share two or three cache lines.
     std::string artist;
-    uint32_t artistId;
     std::string songName;
     std::string album;
+    int searchHit;
+    std::string rid;
+    uint32_t artistId;
     uint32_t albumId;
     std::string playSource;
     int hasRing;
     int32_t addTime;
     std::string lyricFilePath;
-    int searchHit;
     int selected;
     int checked;
     CSongListBase* parent;
@@ -318,7 +319,4 @@ private:
     uint64_t mvCharge;
     int32_t tokenTime;
     std::vector<TokenResInfo> tokenRes;
-    // Made on the first search; each field is made anew when the song's text
-    // no longer equals the text it was made from. Never copied.
-    mutable SongSearchText* searchText = nullptr;
 };

@@ -1,8 +1,9 @@
-// The search keeps each song's lowered text, initials and pinyin from one
-// search to the next, and finds substrings with strstr. These tests hold the
-// results to the literal matcher (romanise every field on every search, step
-// through the text one character at a time) on random songs and queries,
-// including songs whose fields change between searches.
+// A list keeps its songs' lowered text, initials and pinyin in one block from
+// one search to the next, and the search scans that block for substrings.
+// These tests hold the results to the literal matcher (romanise every field on
+// every search, step through the text one character at a time) on random songs
+// and queries, including songs whose fields change between searches and lists
+// whose songs are reordered, replaced, added and removed.
 
 #include "datadef/host/platform/Platform.h"
 #include "datadef/host/qzlib/Pinyin.h"
@@ -10,7 +11,10 @@
 #include "datadef/host/qzlib/Xml.h"
 #include "datadef/list/SongListBase.h"
 #include "datadef/manager/SongListMgr.h"
+#include "datadef/manager/SearchSelect.h"
+#include "datadef/manager/SearchText.h"
 #include "datadef/song/SongInfoBase.h"
+#include "datadef/song/SongInfoLegacy.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +147,78 @@ CSongInfoBase* NewSong(Gen& g) {
     return s;
 }
 
+// The same number of bytes, some of them different: a change that keeps the
+// length (and so, for a long text, its storage).
+std::string SameLength(Gen& g, std::string text) {
+    for (char& c : text)
+        if (g.Below(3) == 0) c = static_cast<char>('A' + g.Below(26));
+    return text;
+}
+
+// One change to the songs of a list between two searches, through each way a
+// song's texts are set or the list's songs are moved.
+void Change(Gen& g, std::vector<CSongInfoBase*>& songs) {
+    const auto any = [&] { return g.Below(static_cast<uint32_t>(songs.size())); };
+    CSongInfoBase* s = songs[any()];
+    const uint32_t what = g.Below(11);
+    if (!s && what < 8) return;  // a null entry of a bare vector
+    switch (what) {
+        case 0: s->SetSongName(g.Field()); break;
+        case 1: s->SetArtist(g.Field()); break;
+        case 2: s->SetAlbum(g.Field()); break;
+        case 3:
+            if (const CSongInfoBase* from = songs[any()]) *s = *from;
+            break;
+        case 4: {
+            QzLib::Xml::XmlNode node("so");
+            node.SetAttr("name", g.Field());
+            node.SetAttr("album", g.Field());
+            s->LoadFromXml(QzLib::Xml::iterator(node));
+            break;
+        }
+        case 5: {
+            SONG_INFO info;
+            info.songName = g.Field();
+            info.author = g.Field();
+            info.album = g.Field();
+            s->LoadFromOldSongInfo(info);
+            break;
+        }
+        case 6:
+            s->SetSongName(SameLength(g, s->GetSongName()));
+            s->SetAlbum(SameLength(g, s->GetAlbum()));
+            break;
+        case 7: {
+            // The matcher sees the text up to its first NUL.
+            std::string text = g.Field();
+            text.insert(g.Below(static_cast<uint32_t>(text.size()) + 1), 1, '\0');
+            s->SetArtist(text + g.Field());
+            break;
+        }
+        case 8: std::swap(songs[any()], songs[any()]); break;
+        case 9: {
+            // A new song in the place of a freed one often gets its address.
+            const size_t at = any();
+            if (!songs[at]) break;
+            delete songs[at];
+            songs[at] = NewSong(g);
+            break;
+        }
+        default: {
+            const size_t a = any(), b = any();
+            std::reverse(songs.begin() + std::min(a, b), songs.begin() + std::max(a, b));
+        }
+    }
+}
+
+// A search text drawn from a random song of `songs`.
+std::string QueryFrom(Gen& g, const std::vector<CSongInfoBase*>& songs) {
+    const CSongInfoBase* from = songs[g.Below(static_cast<uint32_t>(songs.size()))];
+    if (!from) return "a";
+    const std::string fields[] = {from->GetSongName(), from->GetArtist(), from->GetAlbum()};
+    return g.Query(fields[g.Below(3)]);
+}
+
 TEST(SearchEquivalence, MbsStrFindsWhatTheCharacterWalkFinds) {
     Gen g(5);
     for (int round = 0; round < 20000; ++round) {
@@ -164,27 +240,19 @@ TEST(SearchEquivalence, RepeatedSearchesMatchTheLiteralMatcherWhileFieldsChange)
     for (int i = 0; i < 300; ++i) list.InsertOneSong(-1, NewSong(g), 0);
     std::vector<CSongInfoBase*>& songs = *list.GetSongInfoVector();
 
-    for (int round = 0; round < 120; ++round) {
-        // Change some fields between searches, through each way a song's
-        // text is set: setters, copying another song, reading an XML node.
-        for (int k = 0; k < 10; ++k) {
-            CSongInfoBase* s = songs[g.Below(static_cast<uint32_t>(songs.size()))];
-            switch (g.Below(5)) {
-                case 0: s->SetSongName(g.Field()); break;
-                case 1: s->SetArtist(g.Field()); break;
-                case 2: s->SetAlbum(g.Field()); break;
-                case 3: *s = *songs[g.Below(static_cast<uint32_t>(songs.size()))]; break;
-                default: {
-                    QzLib::Xml::XmlNode node("so");
-                    node.SetAttr("name", g.Field());
-                    node.SetAttr("album", g.Field());
-                    s->LoadFromXml(QzLib::Xml::iterator(node));
-                }
-            }
+    for (int round = 0; round < 200; ++round) {
+        // Between searches: nothing (the block is used as it stands), one
+        // change, or many; now and then songs are added or taken out.
+        const int changes = round % 4 == 0 ? 0 : static_cast<int>(1 + g.Below(round % 3 ? 3 : 30));
+        for (int k = 0; k < changes; ++k) Change(g, songs);
+        if (round % 7 == 3) list.InsertOneSong(static_cast<int>(g.Below(300)), NewSong(g), 0);
+        if (round % 11 == 5) {
+            const size_t at = g.Below(static_cast<uint32_t>(songs.size()));
+            delete songs[at];
+            songs.erase(songs.begin() + static_cast<std::ptrdiff_t>(at));
         }
-        const CSongInfoBase* from = songs[g.Below(static_cast<uint32_t>(songs.size()))];
-        const std::string fields[] = {from->GetSongName(), from->GetArtist(), from->GetAlbum()};
-        const std::string text = g.Query(fields[g.Below(3)]);
+        std::string text = QueryFrom(g, songs);
+        if (round == 50) text = std::string(1, '\0') + "x";  // a C string of nothing
 
         int expectedHits = 0;
         std::vector<int> expected;
@@ -198,6 +266,37 @@ TEST(SearchEquivalence, RepeatedSearchesMatchTheLiteralMatcherWhileFieldsChange)
                 << "song " << i << " [" << songs[i]->GetSongName() << "|" << songs[i]->GetArtist()
                 << "|" << songs[i]->GetAlbum() << "] search text [" << text << "]";
     }
+}
+
+TEST(SearchEquivalence, OneSongAndBareVectorsMatchTheLiteralMatcher) {
+    // The matcher applied song by song, to a vector that is no list's (with
+    // null entries), and with one kept block passed from one vector to another
+    // and back.
+    Gen g(23);
+    std::vector<CSongInfoBase*> a, b;
+    for (int i = 0; i < 120; ++i) a.push_back(i % 17 == 4 ? nullptr : NewSong(g));
+    for (int i = 0; i < 80; ++i) b.push_back(NewSong(g));
+    ListSearchIndex kept;
+    for (int round = 0; round < 60; ++round) {
+        std::vector<CSongInfoBase*>& songs = round % 3 == 2 ? b : a;
+        if (round % 2) Change(g, songs);
+        const std::string text = QueryFrom(g, songs);
+        SearchSelectBase matcher(text);
+        int expectedHits = 0;
+        for (CSongInfoBase* s : songs) expectedHits += s && LiteralHit(s, text) ? 1 : 0;
+        ASSERT_EQ(expectedHits, matcher.MarkAll(songs, round % 2 ? &kept : nullptr))
+            << "search text [" << text << "]";
+        for (CSongInfoBase* s : songs) {
+            if (!s) continue;
+            const int viaList = s->IsSearchHit();
+            s->SetSearchHit(7);
+            matcher(s);
+            ASSERT_EQ(LiteralHit(s, text) ? 1 : 0, viaList) << "search text [" << text << "]";
+            ASSERT_EQ(viaList, s->IsSearchHit()) << "search text [" << text << "]";
+        }
+    }
+    for (CSongInfoBase* s : a) delete s;
+    for (CSongInfoBase* s : b) delete s;
 }
 
 }  // namespace

@@ -13,21 +13,43 @@ namespace {
 
 #include "datadef/host/qzlib/PinyinTable.inc"
 
-int DigitValue(char c) {
-    const char* p = std::strchr(kPinyinDigits, c);
-    return (p && c) ? static_cast<int>(p - kPinyinDigits) : 0;
+constexpr size_t kSyllableCount = sizeof kPinyinSyllables / sizeof kPinyinSyllables[0];
+
+// The value of each digit of the codes, and the length of each syllable: the
+// search romanises whole lists, so neither is looked for character by character.
+struct Digits {
+    unsigned char value[256] = {};
+    unsigned char length[kSyllableCount] = {};
+    Digits() {
+        for (int i = 0; kPinyinDigits[i]; ++i)
+            value[static_cast<unsigned char>(kPinyinDigits[i])] = static_cast<unsigned char>(i);
+        for (size_t i = 0; i < kSyllableCount; ++i)
+            length[i] = static_cast<unsigned char>(std::strlen(kPinyinSyllables[i]));
+    }
+};
+
+const Digits& DigitTable() {
+    static const Digits table;
+    return table;
 }
 
-// The syllable of a code point, or null when it has none.
-const char* SyllableOf(char32_t cp) {
+// The syllable of a code point and its length, or null when it has none.
+const char* SyllableOf(char32_t cp, size_t& length) {
     for (const PinyinRange& range : kPinyinRanges) {
         if (cp >= range.first && cp <= range.last) {
+            const Digits& digits = DigitTable();
             const char* code = range.codes + 2 * (cp - range.first);
-            int index = DigitValue(code[0]) * 64 + DigitValue(code[1]);
-            return index ? kPinyinSyllables[index] : nullptr;
+            const size_t index = digits.value[static_cast<unsigned char>(code[0])] * 64u +
+                                 digits.value[static_cast<unsigned char>(code[1])];
+            if (index == 0 || index >= kSyllableCount) return nullptr;
+            length = digits.length[index];
+            return kPinyinSyllables[index];
         }
     }
-    if (cp == 0x3007) return "ling";  // 〇, the ideographic zero
+    if (cp == 0x3007) {  // 〇, the ideographic zero
+        length = 4;
+        return "ling";
+    }
     return nullptr;
 }
 
@@ -52,10 +74,11 @@ bool CodePointUnit(char32_t cp, Unit& unit) {
     if (cp >= 0xFF10 && cp <= 0xFF19) return AsciiUnit(static_cast<unsigned char>('0' + (cp - 0xFF10)), unit);
     if (cp >= 0xFF21 && cp <= 0xFF3A) return AsciiUnit(static_cast<unsigned char>('a' + (cp - 0xFF21)), unit);
     if (cp >= 0xFF41 && cp <= 0xFF5A) return AsciiUnit(static_cast<unsigned char>('a' + (cp - 0xFF41)), unit);
-    const char* syllable = SyllableOf(cp);
+    size_t length = 0;
+    const char* syllable = SyllableOf(cp, length);
     if (!syllable) return false;
     unit.text = syllable;
-    unit.length = std::strlen(syllable);
+    unit.length = length;
     return true;
 }
 
