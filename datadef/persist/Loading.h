@@ -166,9 +166,11 @@ struct QZDATADEF_API overlapped_read {
     // Opens the file, sizes the buffer, binds the file to `queue` and starts
     // the read; false when any step fails (damaged 1 only for the open).
     static bool StartRead(overlapped_read* read, const std::string& path);
-    // Signals doneEvent, closes the file, frees the buffer and the record.
+    // Signals doneEvent, closes the file, frees the buffer (when still held)
+    // and the record.
     static void ReleaseRead(overlapped_read* read);
-    // The read has finished (bytesRead is set); on a completion thread.
+    // The read has finished (bytesRead is set); on a completion thread. The
+    // text is parsed into the copy and freed here, before the hand-over.
     int OnReadComplete(work_context* context, void* param);
 };
 

@@ -137,6 +137,11 @@ int overlapped_read::OnReadComplete(work_context* context, void*) {
         return 0;
     }
     if (bytesRead > 1 && copy->RealLoadSongInfoFromString(buffer) == 0) damaged = 2;
+    // The text is no longer needed: it goes here, off the UI thread, which
+    // would otherwise hand hundreds of kilobytes back to the system per list.
+    if (buffer) release(buffer);
+    buffer = nullptr;
+    capacity = 0;
     if (queue->QueueWorkItem("CSongListMgr.UIWorkFunc", WorkTargetUI, &LoadingAccess::ReadUI,
                              manager, this) < 0)
         ReleaseRead(this);
