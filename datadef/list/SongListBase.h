@@ -230,6 +230,8 @@ private:
     void SetLoadedSongs(std::vector<CSongInfoBase*>& fresh);
     void SetLoadedChildren(std::vector<CSongListBase*>& fresh);
     void FlushSerials();
+    // Asks for the cache line of a song's owner and serial before it is used.
+    static void PrefetchSerial(const CSongInfoBase* song);
     void RePairUpTo(size_t end, size_t first, size_t count);
     // One list of the process at a time may hold a renumbering pending (it is
     // what songs look for, by address, before their serial is used).

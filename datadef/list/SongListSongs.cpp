@@ -310,6 +310,12 @@ unsigned int CSongListBase::DeleteAllSongs() {
     return count;
 }
 
+void CSongListBase::PrefetchSerial(const CSongInfoBase* song) {
+    if (!song) return;
+    __builtin_prefetch(&song->parent, 1);
+    __builtin_prefetch(&song->songDefaultIndex, 1);
+}
+
 unsigned int CSongListBase::AttachSongInfo(std::vector<CSongInfoBase*>& in) {
     loaded = 1;
     loadingState = ListLoadingComplete;
@@ -328,7 +334,14 @@ unsigned int CSongListBase::AttachSongInfo(std::vector<CSongInfoBase*>& in) {
             songs.swap(in);
             bool numbered = false;
             int largest = -1;
-            for (CSongInfoBase* song : songs) {
+            // Songs handed over by the loader were made on another core: the
+            // line this loop reads and writes (owner and serial) is asked for
+            // some songs ahead, so that the transfers overlap.
+            constexpr size_t kAhead = 16;
+            const size_t count = songs.size();
+            for (size_t i = 0; i < count; ++i) {
+                CSongInfoBase* song = songs[i];
+                if (i + kAhead < count) PrefetchSerial(songs[i + kAhead]);
                 if (SetVecSongsSortIndex(song)) numbered = true;
                 song->SetParent(this);
                 largest = std::max(largest, song->GetSongDefaultIndex());

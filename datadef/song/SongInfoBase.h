@@ -251,6 +251,9 @@ private:
     // the search-hit flag of a whole list at once (datadef/manager/).
     friend class SearchSelectBase;
     friend struct ListSearchIndex;
+    // A list taking over songs made on another thread fetches each song's
+    // owner and serial ahead of use (datadef/list/).
+    friend class CSongListBase;
 
     void Clear();
     void CopyData(const CSongInfoBase& src);
@@ -273,7 +276,10 @@ private:
     std::string lyricFilePath;
     int selected;
     int checked;
+    // A list taking over songs reads and sets both of these for each song:
+    // kept together, they share one cache line.
     CSongListBase* parent;
+    int songDefaultIndex;
     int hasRequestLyric;
     uint32_t requestLyricTime;
     int multiVersion;
@@ -310,7 +316,6 @@ private:
     _stSongSource origin;
     int tPay;
     int feeType;
-    int songDefaultIndex;
     int threeDaysVip;
     std::string webSource;
     std::string mvid;
