@@ -679,7 +679,8 @@ static_assert(SA_FEETYPE < 64 && RA_COUNT <= 64, "attribute ids fit a 64-bit mas
 }  // namespace
 
 void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
-    XmlNode node = *it;
+    // The element itself: the iterator is this call's own copy.
+    XmlNode& node = *it;
     // A renumbering still pending must not overwrite the serial read here.
     QzListImpl::ApplyPendingSerials(parent, this);
 
