@@ -50,22 +50,22 @@ void ListSearchIndex::AddMade(const std::string& text) {
     lowered.append(scratch_.c_str(), scratch_.size() + 1);
     loweredAt.push_back(End(lowered));
 
-    char buffer[kPinyinBufferSize];
+    // The initials and the full pinyin of the field, as the matcher's 1024-byte
+    // buffers and 512 offsets hold them.
+    char letters[kPinyinBufferSize];
+    char full[kPinyinBufferSize];
     int found[kMaxOffsets];
-    buffer[0] = '\0';
-    QzLib::utility::GetFirstLetter(buffer, scratch_.c_str(), found, kMaxOffsets);
-    buffer[kPinyinBufferSize - 1] = '\0';
-    const size_t count = std::strlen(buffer);
-    initials.append(buffer, count + 1);
+    QzLib::utility::GetFirstLetterAndPinyin(letters, found, kMaxOffsets, full, kPinyinBufferSize,
+                                            scratch_.c_str());
+    letters[kPinyinBufferSize - 1] = '\0';
+    full[kPinyinBufferSize - 1] = '\0';
+    const size_t count = std::strlen(letters);
+    initials.append(letters, count + 1);
     initialsAt.push_back(End(initials));
     for (size_t i = 0; i < std::min(count, static_cast<size_t>(kMaxOffsets)); ++i)
         offsets.push_back(static_cast<uint16_t>(found[i]));
     offsetsAt.push_back(static_cast<uint32_t>(offsets.size()));
-
-    buffer[0] = '\0';
-    QzLib::utility::ChStringToPinyin(buffer, scratch_.c_str(), kPinyinBufferSize);
-    buffer[kPinyinBufferSize - 1] = '\0';
-    pinyin.append(buffer, std::strlen(buffer) + 1);
+    pinyin.append(full, std::strlen(full) + 1);
     pinyinAt.push_back(End(pinyin));
 }
 

@@ -25,8 +25,11 @@ constexpr int kFieldsPerSong = 3;  // name, artist, album, in that order
 struct ListSearchIndex {
     // Field k is field k % 3 of the song at position k / 3. Every buffer below
     // holds the fields back to back; `...At` has the start of each field plus
-    // one entry for the end, so field k spans [at[k], at[k + 1]).
-    std::vector<const CSongInfoBase*> songs;  // compared by address only
+    // one entry for the end, so field k spans [at[k], at[k + 1]) (32 bits: a
+    // list's texts stay far below 4 GiB).
+    // The songs the entries were made for: only their addresses are used, to
+    // find a moved song's entry again; the texts decide whether it still holds.
+    std::vector<const CSongInfoBase*> songs;
     std::string sources;                      // the texts the entries were made from
     std::vector<uint32_t> sourceAt;
     // Lowered text up to its first NUL, initials, full pinyin: each field ends

@@ -240,10 +240,21 @@ void SortRange(std::vector<CSongInfoBase*>& songs, size_t first, size_t last,
             if (entries.back().first.cloud) ++inCloud;
         }
         if (inCloud == 0 || inCloud == n) {
-            // One key for every pair: an ordinary sort.
-            SortEntries(entries, [asc](const auto& x, const auto& y) {
-                return TimeBefore(x.first, y.first, asc);
-            });
+            // One 32-bit key for every pair. Each entry packs the key (biased
+            // to unsigned, inverted for descending) above the song's position,
+            // so one sort of plain integers puts the keys in order and leaves
+            // songs with equal keys in the order they stood.
+            std::vector<uint64_t> packed;
+            packed.reserve(n);
+            for (size_t i = 0; i < n; ++i) {
+                const int64_t key = inCloud ? entries[i].first.upload : entries[i].first.added;
+                uint32_t biased = static_cast<uint32_t>(static_cast<int32_t>(key)) ^ 0x80000000u;
+                if (!asc) biased = ~biased;
+                packed.push_back(static_cast<uint64_t>(biased) << 32 | static_cast<uint32_t>(i));
+            }
+            std::sort(packed.begin(), packed.end());
+            for (size_t i = 0; i < n; ++i) range[i] = entries[packed[i] & 0xFFFFFFFFu].second;
+            return;
         } else {
             // Mixing cloud and local songs, upload and add times can contradict
             // each other (a before b before c before a). Introsort may then run

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -146,4 +148,37 @@ TEST(QzPinyin, FindPinyinAndSyllableStarts) {
     EXPECT_FALSE(flag);
     EXPECT_LT(U::FindPinyin(nullptr, "a", flag), 0);
     EXPECT_EQ(U::FindPinyin("abcabc", "ca", flag), 2);
+}
+
+TEST(QzPinyin, OneWalkGivesWhatTheTwoCallsGive) {
+    // Random GBK text, long enough now and then to be cut by either limit,
+    // with limits small and large.
+    std::mt19937 rng(3);
+    auto below = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const uint32_t n = below(8) == 0 ? 200 + below(900) : below(12);
+        for (uint32_t i = 0; i < n; ++i) {
+            switch (below(4)) {
+                case 0: text += static_cast<char>('A' + below(58)); break;
+                case 1: text += " 7-"[below(3)]; break;
+                default:
+                    text += static_cast<char>(0xB0 + below(0x27));
+                    text += static_cast<char>(0xA1 + below(0x5E));
+            }
+        }
+        const int offsetCount = below(3) == 0 ? static_cast<int>(below(20)) : 512;
+        const int pinyinSize = below(3) == 0 ? static_cast<int>(below(40)) : 1024;
+        std::vector<char> letters1(offsetCount + 1, 'x'), letters2(offsetCount + 1, 'x');
+        std::vector<int> offsets1(offsetCount + 1, -7), offsets2(offsetCount + 1, -7);
+        std::vector<char> full1(pinyinSize + 1, 'x'), full2(pinyinSize + 1, 'x');
+        const int count1 = U::GetFirstLetter(letters1.data(), text.c_str(), offsets1.data(), offsetCount);
+        U::ChStringToPinyin(full1.data(), text.c_str(), pinyinSize);
+        const int count2 = U::GetFirstLetterAndPinyin(letters2.data(), offsets2.data(), offsetCount,
+                                                      full2.data(), pinyinSize, text.c_str());
+        ASSERT_EQ(count1, count2) << "text of " << text.size() << " bytes";
+        ASSERT_EQ(letters1, letters2);
+        ASSERT_EQ(offsets1, offsets2);
+        ASSERT_EQ(full1, full2) << "pinyin buffer of " << pinyinSize;
+    }
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
@@ -376,8 +378,12 @@ TEST_F(Sorting, AgreesWithThePairwiseComparison) {
     const char* alphabet[] = {"a", "B", "b", "\xd6\xdc", "\xbd\xdc", " ", "1", "Z"};
     for (const char* loc : {"C", "C.UTF-8"}) {
         if (!std::setlocale(LC_COLLATE, loc)) continue;
-        for (uint32_t type : {0u, 1u, 3u, 9u, 13u, 14u, 15u}) {
+        for (uint32_t type : {0u, 1u, 3u, 4u, 9u, 13u, 14u, 15u}) {
             for (int asc : {1, 0}) {
+              // Add times are sorted on one key when every song is local or
+              // every song is in the cloud: try both.
+              for (bool allCloud : {false, true}) {
+                if (allCloud && type != 4u) continue;
                 auto list = Keyed(300, [&](CSongInfoBase* s, int) {
                     std::string text;
                     for (int k = gen() % 6; k > 0; --k) text += alphabet[gen() % 8];
@@ -387,6 +393,8 @@ TEST_F(Sorting, AgreesWithThePairwiseComparison) {
                     s->SetSongDefaultIndex(static_cast<int>(gen() % 1000));
                     if (gen() % 2) s->SetWMA(Net(static_cast<int>(gen() % 200)));
                     if (gen() % 2) s->SetLocalRes(Local(std::to_string(gen() % 500), gen() % 99));
+                    s->SetAddTime(static_cast<uint32_t>(gen() % 40));
+                    if (allCloud) s->SetCloudRes(Cloud("", 0, static_cast<int>(gen() % 40)));
                 });
                 std::vector<CSongInfoBase*> before = *list->GetSongInfoVector();
                 uint32_t t = type;
@@ -397,6 +405,7 @@ TEST_F(Sorting, AgreesWithThePairwiseComparison) {
                 for (size_t i = 1; i < after.size(); ++i)
                     ASSERT_FALSE(QzSorting::SongGoesBefore(after[i], after[i - 1], type, asc))
                         << loc << " type " << type << " asc " << asc << " at " << i;
+              }
             }
         }
     }
@@ -446,6 +455,23 @@ TEST_F(Sorting, TextFollowsStrcollUnderRealCollationRules) {
         for (size_t i = 1; i < after.size(); ++i)
             ASSERT_FALSE(QzSorting::SongGoesBefore(after[i], after[i - 1], SongSortName, asc))
                 << loc << " asc " << asc << " at " << i;
+    }
+}
+
+TEST_F(Sorting, EqualAddTimesKeepTheirOrder) {
+    // Extreme keys too: the sort packs each key above the song's position.
+    const int times[] = {INT32_MIN, 5, INT32_MAX, 5, -1, 5, INT32_MIN, 0};
+    for (int asc : {1, 0}) {
+        auto list = Keyed(8, [&](CSongInfoBase* s, int i) { s->SetAddTime(times[i]); });
+        std::vector<CSongInfoBase*> before = *list->GetSongInfoVector();
+        uint32_t type = SongSortAddTime;
+        int a = asc;
+        mgr.SortSongInfos(*list->GetSongInfoVector(), type, a);
+        std::vector<CSongInfoBase*> want = before;
+        std::stable_sort(want.begin(), want.end(), [asc](CSongInfoBase* x, CSongInfoBase* y) {
+            return asc ? x->GetAddTime() < y->GetAddTime() : x->GetAddTime() > y->GetAddTime();
+        });
+        EXPECT_EQ(want, *list->GetSongInfoVector()) << "asc " << asc;
     }
 }
 

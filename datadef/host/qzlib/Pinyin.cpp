@@ -196,6 +196,40 @@ int ChStringToPinyin(char* buffer, const char* text, int bufferSize) {
     return static_cast<int>(used);
 }
 
+int GetFirstLetterAndPinyin(char* initials, int* offsets, int offsetCount, char* pinyin,
+                            int pinyinSize, const char* text) {
+    if (!initials) {
+        ChStringToPinyin(pinyin, text, pinyinSize);
+        return 0;
+    }
+    int count = 0;
+    int position = 0;
+    bool pinyinOpen = pinyin && pinyinSize > 0;
+    const size_t room = pinyinOpen ? static_cast<size_t>(pinyinSize) - 1 : 0;
+    size_t used = 0;
+    UnitReader reader(text);
+    Unit unit;
+    while ((count < offsetCount || pinyinOpen) && reader.Next(unit)) {
+        if (count < offsetCount) {
+            initials[count] = unit.text[0];
+            if (offsets) offsets[count] = position;
+            position += static_cast<int>(unit.length);
+            ++count;
+        }
+        if (pinyinOpen) {
+            if (unit.length <= room - used) {
+                std::memcpy(pinyin + used, unit.text, unit.length);
+                used += unit.length;
+            } else {
+                pinyinOpen = false;  // as in ChStringToPinyin: the text ends here
+            }
+        }
+    }
+    initials[count] = '\0';
+    if (pinyin && pinyinSize > 0) pinyin[used] = '\0';
+    return count;
+}
+
 int FindPinyin(const char* fullPinyin, const char* query, bool& flag) {
     flag = false;
     if (!fullPinyin || !query || !*query) return -1;

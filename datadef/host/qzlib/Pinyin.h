@@ -32,5 +32,12 @@ QZDATADEF_API int ChStringToPinyin(char* buffer, const char* text, int bufferSiz
 // not (also for a null or empty query); `flag` tells whether it was found.
 QZDATADEF_API int FindPinyin(const char* fullPinyin, const char* query, bool& flag);
 
+// GetFirstLetter(initials, text, offsets, offsetCount) and
+// ChStringToPinyin(pinyin, text, pinyinSize) in one walk over the text, with
+// the results of the two calls; returns the number of initials. The search
+// romanises every field of a list this way.
+QZDATADEF_API int GetFirstLetterAndPinyin(char* initials, int* offsets, int offsetCount,
+                                          char* pinyin, int pinyinSize, const char* text);
+
 }  // namespace utility
 }  // namespace QzLib
