@@ -569,58 +569,70 @@ int CmdRmList(Session& s, Args& a) {
     return 0;
 }
 
-int CmdImport(Session& s, Args& a) {
+// A list that takes songs from a file named on the command line: the file
+// must exist, and the list must keep its songs in a file of its own.
+struct SongSource {
+    CSongListBase* list;
+    std::string file;  // as typed (UTF-8)
+    std::string path;  // GBK
+};
+
+SongSource OpenSongSource(Session& s, Args& a, const char* what) {
+    SongSource src;
     const std::string name = a.Take("list");
-    const std::string file = a.Take("old play-list file");
+    src.file = a.Take(what);
     a.Done();
-    const std::string path = ToGbk(file, "file path");
-    if (!QzPlatform::FileExists(path) || QzPlatform::IsDirectory(path)) throw Error("no such file: " + file);
+    src.path = ToGbk(src.file, "file path");
+    if (!QzPlatform::FileExists(src.path) || QzPlatform::IsDirectory(src.path))
+        throw Error("no such file: " + src.file);
     s.OpenForChange();
-    CSongListBase* list = SongList(s, name);
-    s.folder.RequireOwnFile(list);
+    src.list = SongList(s, name);
+    s.folder.RequireOwnFile(src.list);
+    return src;
+}
+
+// Appends the songs to the list (numbered into its default order), shows
+// them, saves. `verb` names what happened to each song.
+void AddAndSave(Session& s, CSongListBase* list, std::vector<CSongInfoBase*>& songs, const char* verb,
+                const std::string& summary) {
+    const int first = s.folder.Mgr().AddSongInfo(list, songs, -1);
+    for (size_t i = 0; i < songs.size(); ++i)
+        std::printf("%s #%d %s\n", verb, first + static_cast<int>(i) + 1, SongLine(songs[i]).c_str());
+    std::printf("%s\n", summary.c_str());
+    s.folder.Changed(list);
+    s.Commit();
+}
+
+int CmdImport(Session& s, Args& a) {
+    const SongSource src = OpenSongSource(s, a, "old play-list file");
     std::vector<CSongInfoBase*> songs;
     AlertTrap trap;
-    const int ok = s.folder.Mgr().LoadSongsFromOldXmlFile(path, songs);
+    const int ok = s.folder.Mgr().LoadSongsFromOldXmlFile(src.path, songs);
     const std::string alerts = trap.Take();
     if (!ok) {
         for (CSongInfoBase* song : songs) delete song;
         std::string why = alerts;
         while (!why.empty() && why.back() == '\n') why.pop_back();
-        throw Error("cannot import " + file + ": not an old play-list file (the library says: " + why + ")");
+        throw Error("cannot import " + src.file + ": not an old play-list file (the library says: " + why + ")");
     }
-    const int first = s.folder.Mgr().AddSongInfo(list, songs, -1);
-    for (size_t i = 0; i < songs.size(); ++i)
-        std::printf("imported #%d %s\n", first + static_cast<int>(i) + 1, SongLine(songs[i]).c_str());
-    std::printf("imported %s into %s\n", Plural(songs.size(), "song", "songs").c_str(), ShowName(list).c_str());
-    s.folder.Changed(list);
-    s.Commit();
+    AddAndSave(s, src.list, songs, "imported",
+               "imported " + Plural(songs.size(), "song", "songs") + " into " + ShowName(src.list));
     return 0;
 }
 
 int CmdOpen(Session& s, Args& a) {
-    const std::string name = a.Take("list");
-    const std::string file = a.Take("compact list file");
-    a.Done();
-    const std::string path = ToGbk(file, "file path");
-    if (!QzPlatform::FileExists(path) || QzPlatform::IsDirectory(path)) throw Error("no such file: " + file);
-    s.OpenForChange();
-    CSongListBase* list = SongList(s, name);
-    s.folder.RequireOwnFile(list);
+    const SongSource src = OpenSongSource(s, a, "compact list file");
     // Read into a scratch list of the same kind, then hand the songs over so
     // that they are numbered into the list's default order.
-    std::unique_ptr<CSongListBase> scratch(list->CreateSongList());
-    if (!scratch->OpenQzlFile(path))
-        throw Error("cannot open " + file + ": not a compact list file of songs");
+    std::unique_ptr<CSongListBase> scratch(src.list->CreateSongList());
+    if (!scratch->OpenQzlFile(src.path))
+        throw Error("cannot open " + src.file + ": not a compact list file of songs");
     std::vector<CSongInfoBase*> songs;
     scratch->DetachSongInfo(&songs);
     for (CSongInfoBase* song : songs) song->SetSongDefaultIndex(-1);
-    const int first = s.folder.Mgr().AddSongInfo(list, songs, -1);
-    for (size_t i = 0; i < songs.size(); ++i)
-        std::printf("added #%d %s\n", first + static_cast<int>(i) + 1, SongLine(songs[i]).c_str());
-    std::printf("added %s from %s to %s\n", Plural(songs.size(), "song", "songs").c_str(), file.c_str(),
-                ShowName(list).c_str());
-    s.folder.Changed(list);
-    s.Commit();
+    AddAndSave(s, src.list, songs, "added",
+               "added " + Plural(songs.size(), "song", "songs") + " from " + src.file + " to " +
+                   ShowName(src.list));
     return 0;
 }
 
