@@ -401,6 +401,20 @@ public:
             node_.SetAttr(name, value);
     }
 
+    // The resource's format name, when it has one.
+    void PutFormat(uint32_t format) {
+        const char* name = FormatName(format);
+        if (*name)
+            Put("format", name);
+    }
+    // The file signature's two words, each when it is not 0.
+    void PutSign(const Sign& sig) {
+        if (sig.sign1)
+            Put("sign1", sig.sign1);
+        if (sig.sign2)
+            Put("sign2", sig.sign2);
+    }
+
 private:
     XmlNode& node_;
     bool fresh_;
@@ -572,14 +586,8 @@ void CSongInfoBase::SaveOneCloudRes(XmlNode& node, CCloudResource* res) const {
     if (!res)
         return;
     AttrWriter out(node, HoldsOnly(node, "type", "type"));
-    const char* format = FormatName(res->GetFormat());
-    if (*format)
-        out.Put("format", format);
-    const Sign sig = res->GetSig();
-    if (sig.sign1)
-        out.Put("sign1", sig.sign1);
-    if (sig.sign2)
-        out.Put("sign2", sig.sign2);
+    out.PutFormat(res->GetFormat());
+    out.PutSign(res->GetSig());
     const std::string path = res->GetPath();
     if (!path.empty())
         out.Put("path", path);
@@ -606,9 +614,7 @@ void CSongInfoBase::SaveOneLocalRes(XmlNode& node, CLocalResource* res) const {
     if (!res)
         return;
     AttrWriter out(node, HoldsOnly(node, "type", "type"));
-    const char* format = FormatName(res->GetFormat());
-    if (*format)
-        out.Put("format", format);
+    out.PutFormat(res->GetFormat());
     const std::string path = res->GetPath();
     if (!path.empty())
         out.Put("path", path);
@@ -621,11 +627,7 @@ void CSongInfoBase::SaveOneLocalRes(XmlNode& node, CLocalResource* res) const {
     const uint32_t reco = res->GetRecoState();
     if (reco != 0 && reco != 0xFFFFFFFFu && reco != 4)
         out.Put("recostate", reco);
-    const Sign sig = res->GetSig();
-    if (sig.sign1)
-        out.Put("sign1", sig.sign1);
-    if (sig.sign2)
-        out.Put("sign2", sig.sign2);
+    out.PutSign(res->GetSig());
     const std::string bps = res->GetBps();
     if (!bps.empty())
         out.Put("bps", bps);
