@@ -9,12 +9,15 @@
 #include "datadef/host/qzlib/Dir.h"
 #include "datadef/host/qzlib/StringUtility.h"
 #include "datadef/host/qzlib/Xml.h"
+#include "datadef/host/qzlib/XmlFlatImpl.h"
 #include "datadef/host/qzlog/Log.h"
 #include "datadef/list/ListNamesImpl.h"
+#include "datadef/song/SongFlatImpl.h"
 #include "datadef/song/SongInfoBase.h"
 
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -135,7 +138,10 @@ void CSongListBase::SaveToFile(const std::string& folder) {
     // A song file is read back a piece at a time (LoadFile would read it the
     // same); any other is read whole.
     int bLoadTmpSuc = 0, bTmpValid = 0;
-    const int pieces = withChildren ? -1 : XmlNode::ReadChildren(tempPath, "so", [](QzLib::Xml::iterator&) {});
+    const int pieces =
+        withChildren ? -1
+                     : QzLib::Xml::ReadChildrenFlat(tempPath, "so", [](QzLib::Xml::iterator&) {},
+                                                    [](const QzLib::Xml::FlatElement&) {});
     if (pieces == 1) {
         bLoadTmpSuc = bTmpValid = 1;
     } else if (pieces == -1) {
@@ -193,15 +199,24 @@ void CSongListBase::SetLoadedSongs(std::vector<CSongInfoBase*>& fresh) {
     songs.swap(fresh);
 }
 
-void CSongListBase::ReadOneSong(QzLib::Xml::iterator& element, std::vector<CSongInfoBase*>& fresh) {
-    CSongInfoBase* song = CreateSongInfo();
-    if (!song) return;
-    song->LoadFromXml(element);
+namespace {
+
+// A song read from its element joins the list only with a name and when valid.
+void KeepReadSong(CSongInfoBase* song, std::vector<CSongInfoBase*>& fresh) {
     if (song->GetSongName().empty() || !song->IsValid()) {
         delete song;
         return;
     }
     fresh.push_back(song);
+}
+
+}  // namespace
+
+void CSongListBase::ReadOneSong(QzLib::Xml::iterator& element, std::vector<CSongInfoBase*>& fresh) {
+    CSongInfoBase* song = CreateSongInfo();
+    if (!song) return;
+    song->LoadFromXml(element);
+    KeepReadSong(song, fresh);
 }
 
 void CSongListBase::ReadSongs(XmlNode& root, bool enterIndex, bool keepAdded) {
@@ -253,8 +268,20 @@ int CSongListBase::RealLoadSongInfo() {
     // piece turned into songs and dropped before the next is parsed; any other
     // file (or a damaged one) is read whole, which decides what happens.
     std::vector<CSongInfoBase*> fresh;
-    const int pieces = XmlNode::ReadChildren(
-        path, "so", [&](QzLib::Xml::iterator& element) { ReadOneSong(element, fresh); });
+    auto each = [&](QzLib::Xml::iterator& element) { ReadOneSong(element, fresh); };
+    // Songs of the library's own kinds are read from the plain form without a
+    // parse tree.
+    const std::unique_ptr<CSongInfoBase> probe(CreateSongInfo());
+    const int pieces =
+        probe && QzSongXml::FlatReader::Reads(*probe)
+            ? QzLib::Xml::ReadChildrenFlat(path, "so", each,
+                                           [&](const QzLib::Xml::FlatElement& element) {
+                                               CSongInfoBase* song = CreateSongInfo();
+                                               if (!song) return;
+                                               QzSongXml::FlatReader::Load(*song, element);
+                                               KeepReadSong(song, fresh);
+                                           })
+            : XmlNode::ReadChildren(path, "so", each);
     if (pieces == 1) {
         YL_Log(kLoadLog, 0, kLoadSource, "load suc[%s]", path.c_str());
         TakeReadSongs(fresh, true, keepAdded);

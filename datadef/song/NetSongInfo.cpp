@@ -1,6 +1,7 @@
 #include "datadef/song/NetSongInfo.h"
 
 #include "datadef/host/qzlib/Xml.h"
+#include "datadef/host/qzlib/XmlFlatImpl.h"
 #include "datadef/song/SongInfoLegacy.h"
 
 CNetSongInfo::CNetSongInfo()
@@ -56,9 +57,17 @@ void CNetSongInfo::ChildSave(QzLib::Xml::XmlNode& node) const
 
 void CNetSongInfo::ChildLoad(QzLib::Xml::XmlNode& node)
 {
+    ReadOwnAttributes(node);
+}
+
+template <class Element>
+void CNetSongInfo::ReadOwnAttributes(const Element& node)
+{
     node.GetAttr("new", newFlag);
     node.GetAttr("h", hotFlag);
 }
+
+template void CNetSongInfo::ReadOwnAttributes(const QzLib::Xml::FlatElement&);
 
 void CNetSongInfo::ChildSaveOldSongInfo(SONG_INFO& info) const
 {

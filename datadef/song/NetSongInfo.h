@@ -43,6 +43,10 @@ public:
     void SetIndex(int v) { index = v; }
 
 private:
+    friend struct QzSongXml::FlatReader;
+    // ChildLoad's reading, from either form of element.
+    template <class Element>
+    void ReadOwnAttributes(const Element& node);
     std::string partLyric;
     int newFlag;
     int hotFlag;

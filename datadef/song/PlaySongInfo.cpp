@@ -1,6 +1,7 @@
 #include "datadef/song/PlaySongInfo.h"
 
 #include "datadef/host/qzlib/Xml.h"
+#include "datadef/host/qzlib/XmlFlatImpl.h"
 #include "datadef/list/PlayList.h"
 
 namespace {
@@ -102,6 +103,12 @@ void CPlaySongInfo::ChildSave(QzLib::Xml::XmlNode& node) const
 
 void CPlaySongInfo::ChildLoad(QzLib::Xml::XmlNode& node)
 {
+    ReadOwnAttributes(node);
+}
+
+template <class Element>
+void CPlaySongInfo::ReadOwnAttributes(const Element& node)
+{
     std::string source;
     if (node.GetAttr("playsource", source))
         SetPlaySource(source);
@@ -120,3 +127,5 @@ void CPlaySongInfo::ChildLoad(QzLib::Xml::XmlNode& node)
     node.GetAttr("lpmvs2", b);
     lastPlayMVSign = Sign(a, b);
 }
+
+template void CPlaySongInfo::ReadOwnAttributes(const QzLib::Xml::FlatElement&);

@@ -46,6 +46,10 @@ public:
     int IsPlaying();
 
 private:
+    friend struct QzSongXml::FlatReader;
+    // ChildLoad's reading, from either form of element.
+    template <class Element>
+    void ReadOwnAttributes(const Element& node);
     void CopyOwn(const CPlaySongInfo& other);
 
     int uploading;

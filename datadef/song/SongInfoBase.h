@@ -22,8 +22,12 @@ namespace QzLib {
 namespace Xml {
 class XmlNode;
 class iterator;
+class FlatElement;
 }  // namespace Xml
 }  // namespace QzLib
+namespace QzSongXml {
+struct FlatReader;
+}  // namespace QzSongXml
 
 // Where a song came from: the group above its former list and that list.
 // Kept in the song's XML as "parentgroup" and "parentlist".
@@ -254,6 +258,12 @@ private:
     // A list taking over songs made on another thread fetches each song's
     // owner and serial ahead of use (datadef/list/).
     friend class CSongListBase;
+    // The list files' reader reads elements without a parse tree as well.
+    friend struct QzSongXml::FlatReader;
+    void LoadFromFlat(const QzLib::Xml::FlatElement& element);
+    // LoadFromXml's reading of the base fields, from either form of element.
+    template <class Element>
+    void ReadElement(const Element& node);
 
     void Clear();
     void CopyData(const CSongInfoBase& src);

@@ -6,6 +6,8 @@
 #include "datadef/song/SongInfoBase.h"
 
 #include "datadef/host/qzlib/Xml.h"
+#include "datadef/host/qzlib/XmlFlatImpl.h"
+#include "datadef/host/qzlib/XmlValueImpl.h"
 #include "datadef/list/SongListBase.h"
 #include "datadef/song/MediaCode.h"
 #include "datadef/song/NetResource.h"
@@ -22,39 +24,21 @@ namespace {
 // The same reading as the XML layer's GetAttr forms, applied to the values that
 // one EnumAttribute walk hands over.
 
-// Blanks, a sign, digits: the magnitude saturates at 64 bits and a minus sign
-// negates it modulo 2^64.
-uint64_t Decimal(const char* s) {
-    while (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\n')
-        ++s;
-    bool negative = false;
-    if (*s == '-' || *s == '+')
-        negative = (*s++ == '-');
-    uint64_t value = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) {
-        const unsigned digit = static_cast<unsigned>(*s - '0');
-        if (value > (UINT64_MAX - digit) / 10) {
-            value = UINT64_MAX;
-            break;
-        }
-        value = value * 10 + digit;
-    }
-    return negative ? (~value + 1) : value;
-}
+using QzLib::Xml::detail::ParseDecimal;
 
 int ParseInt(const char* text) {
-    return static_cast<int>(static_cast<uint32_t>(Decimal(text)));
+    return static_cast<int>(static_cast<uint32_t>(ParseDecimal(text)));
 }
 
 uint32_t ParseU32(const char* text) {
     // Low 32 bits: "-1" reads 0xFFFFFFFF.
-    return static_cast<uint32_t>(Decimal(text));
+    return static_cast<uint32_t>(ParseDecimal(text));
 }
 
-uint64_t ParseU64(const char* text) { return Decimal(text); }
+uint64_t ParseU64(const char* text) { return ParseDecimal(text); }
 
 bool ParseBool(const char* text) {
-    return Decimal(text) != 0 || std::strcmp(text, "true") == 0;
+    return ParseDecimal(text) != 0 || std::strcmp(text, "true") == 0;
 }
 
 // Attribute names to ids. Elements are mostly written in the order of the
@@ -72,54 +56,45 @@ class NameTable {
 public:
     NameTable(const NameEntry<Id> (&entries)[N], Id unknown) : unknown_(unknown) {
         size_t n = 0;
-        for (size_t i = 0; i < N; ++i)
+        for (size_t i = 0; i < N; ++i) {
             order_[i] = entries[i];
+            len_[i] = static_cast<uint8_t>(std::strlen(entries[i].name));
+        }
         for (int c = 0; c < 256; ++c) {
             first_[c] = static_cast<uint8_t>(n);
             for (size_t i = 0; i < N; ++i)
-                if (static_cast<unsigned char>(entries[i].name[0]) == c) {
-                    sorted_[n] = entries[i];
+                if (static_cast<unsigned char>(entries[i].name[0]) == c)
                     place_[n++] = static_cast<uint8_t>(i);
-                }
             last_[c] = static_cast<uint8_t>(n);
         }
     }
     // `next` is the place in the table to try first; it moves past the entry
-    // found.
-    Id Find(const char* name, size_t& next) const {
-        const char c = name[0];
-        if (!c)
+    // found. `len` is the length of `name`.
+    Id Find(const char* name, size_t len, size_t& next) const {
+        if (!len)
             return unknown_;
         // The next few entries, past attributes left out of the element.
         for (size_t i = next, end = std::min(next + 3, N); i < end; ++i)
-            if (order_[i].name[0] == c && SameTail(order_[i].name, name)) {
+            if (len_[i] == len && QzLib::Xml::SameBytes(order_[i].name, name, len)) {
                 next = i + 1;
                 return order_[i].id;
             }
-        const unsigned char b = static_cast<unsigned char>(c);
-        for (size_t i = first_[b]; i < last_[b]; ++i)
-            if (SameTail(sorted_[i].name, name)) {
-                next = place_[i] + size_t(1);
-                return sorted_[i].id;
+        const unsigned char b = static_cast<unsigned char>(name[0]);
+        for (size_t i = first_[b]; i < last_[b]; ++i) {
+            const size_t at = place_[i];
+            if (len_[at] == len && QzLib::Xml::SameBytes(order_[at].name, name, len)) {
+                next = at + 1;
+                return order_[at].id;
             }
+        }
         return unknown_;
     }
 
 private:
-    // Equal after the first byte (known equal); the names are short.
-    static bool SameTail(const char* a, const char* b) {
-        ++a;
-        ++b;
-        while (*a && *a == *b) {
-            ++a;
-            ++b;
-        }
-        return *a == *b;
-    }
     static_assert(N < 256, "bucket bounds are bytes");
     NameEntry<Id> order_[N];
-    NameEntry<Id> sorted_[N];
-    uint8_t place_[N];  // of each sorted entry in order_
+    uint8_t len_[N];    // of each name in order_
+    uint8_t place_[N];  // the entries of order_ by first byte
     uint8_t first_[256];
     uint8_t last_[256];
     Id unknown_;
@@ -175,10 +150,10 @@ const NameEntry<SongAttr> kSongAttrNames[] = {
     {"feeType", SA_FEETYPE},
 };
 
-SongAttr SongAttrOf(const char* name, size_t& next) {
+SongAttr SongAttrOf(const char* name, size_t len, size_t& next) {
     static const NameTable<SongAttr, sizeof kSongAttrNames / sizeof kSongAttrNames[0]> table(
         kSongAttrNames, SA_UNKNOWN);
-    return table.Find(name, next);
+    return table.Find(name, len, next);
 }
 
 // ---- the resource children's attributes --------------------------------------
@@ -236,10 +211,10 @@ const NameEntry<ResAttr> kResAttrNames[] = {
     {"faildcount", RA_FAILDCOUNT},
 };
 
-ResAttr ResAttrOf(const char* name, size_t& next) {
+ResAttr ResAttrOf(const char* name, size_t len, size_t& next) {
     static const NameTable<ResAttr, sizeof kResAttrNames / sizeof kResAttrNames[0]> table(
         kResAttrNames, RA_UNKNOWN);
-    return table.Find(name, next);
+    return table.Find(name, len, next);
 }
 
 // The attributes of one "res" element, gathered in one walk. The values are
@@ -254,15 +229,13 @@ struct ResAttrs {
     // Absent numbers that the reader defaults to 0.
     uint32_t U32(ResAttr a) const { return Has(a) ? ParseU32(Text(a)) : 0u; }
 
-    static int Collect(void* ctx, const char* name, const char* text) {
-        ResAttrs* self = static_cast<ResAttrs*>(ctx);
-        ResAttr a = ResAttrOf(name, self->next);
+    void operator()(const char* name, size_t nameLen, const char* text, size_t) {
+        const ResAttr a = ResAttrOf(name, nameLen, next);
         // A repeated name keeps its first value, as a lookup by name finds it.
-        if (a != RA_UNKNOWN && !self->Has(a)) {
-            self->value[a] = text;
-            self->present |= uint64_t(1) << a;
+        if (a != RA_UNKNOWN && !Has(a)) {
+            value[a] = text;
+            present |= uint64_t(1) << a;
         }
-        return 0;
     }
 };
 
@@ -664,14 +637,53 @@ void CSongInfoBase::SaveOneLocalRes(XmlNode& node, CLocalResource* res) const {
 
 namespace {
 
+// The two forms an element is read from: a node of a parse tree, and an
+// element of a piece read in the plain form without one. Both hand over each
+// attribute as its name and value with their lengths, in document order, and
+// each child element.
+struct TreeElement {
+    const XmlNode& node;
+
+    template <class F>
+    void ForEachAttr(F& f) const {
+        node.EnumAttribute(
+            [](void* ctx, const char* name, const char* value) -> int {
+                (*static_cast<F*>(ctx))(name, std::strlen(name), value, std::strlen(value));
+                return 0;
+            },
+            &f);
+    }
+    template <class G>
+    void ForEachChild(G& g) const {
+        for (QzLib::Xml::iterator child = node.ChildBegin(), end = node.ChildEnd(); child != end;
+             ++child)
+            g(TreeElement{*child});
+    }
+};
+
+struct PlainElement {
+    const QzLib::Xml::FlatElement& element;
+
+    template <class F>
+    void ForEachAttr(F& f) const {
+        const QzLib::Xml::FlatAttr* a = element.Attrs();
+        for (size_t i = 0, n = element.AttrCount(); i < n; ++i)
+            f(a[i].name, a[i].nameLen, a[i].value, a[i].valueLen);
+    }
+    template <class G>
+    void ForEachChild(G& g) const {
+        for (QzLib::Xml::FlatElement c = element.FirstChild(); c.IsValid(); c = c.NextSibling())
+            g(PlainElement{c});
+    }
+};
+
 // What one walk over the song element collects besides the fields it sets
 // directly.
 struct SongReadState {
     CSongInfoBase* song;
     std::string* fields[SA_FEETYPE + 1];  // string attributes, by id
     int* ints[SA_FEETYPE + 1];            // int attributes that keep their field when absent
-    std::string* mediaCodes;  // a buffer kept per thread
-    size_t next = 0;          // where the name lookup starts
+    size_t next = 0;                      // where the name lookup starts
     uint64_t songCharge = 0;
     bool hasSongCharge = false;
     uint64_t seen = 0;  // attribute ids met so far
@@ -683,6 +695,16 @@ static_assert(SA_FEETYPE < 64 && RA_COUNT <= 64, "attribute ids fit a 64-bit mas
 void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
     // The element itself: the iterator is this call's own copy.
     XmlNode& node = *it;
+    ReadElement(TreeElement{node});
+    ChildLoad(node);
+}
+
+void CSongInfoBase::LoadFromFlat(const QzLib::Xml::FlatElement& element) {
+    ReadElement(PlainElement{element});
+}
+
+template <class Element>
+void CSongInfoBase::ReadElement(const Element& node) {
     // A renumbering still pending must not overwrite the serial read here.
     QzListImpl::ApplyPendingSerials(parent, this);
 
@@ -714,7 +736,6 @@ void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
     // next (the loader reads lists on worker threads).
     thread_local std::string mediaCodes;
     mediaCodes.clear();
-    st.mediaCodes = &mediaCodes;
     st.fields[SA_MEDIACODES] = &mediaCodes;
     st.fields[SA_APPROVESN] = &approveSn;
     st.fields[SA_WEBSOURCE] = &webSource;
@@ -735,39 +756,36 @@ void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
     st.ints[SA_COPYRIGHTONLINE] = &copyrightOnline;
     st.ints[SA_OWNCOPYRIGHT] = &ownedCopyright;
 
-    node.EnumAttribute(
-        [](void* ctx, const char* name, const char* value) -> int {
-            SongReadState& s = *static_cast<SongReadState*>(ctx);
-            CSongInfoBase& song = *s.song;
-            const SongAttr a = SongAttrOf(name, s.next);
-            // A repeated name keeps its first value, as a lookup by name finds it.
-            if (a == SA_UNKNOWN || ((s.seen >> a) & 1u))
-                return 0;
-            s.seen |= uint64_t(1) << a;
-            if (s.fields[a]) {
-                s.fields[a]->assign(value);
-            } else if (s.ints[a]) {
-                *s.ints[a] = ParseInt(value);
-            } else {
-                switch (a) {
-                case SA_ARTISTID: song.artistId = ParseU32(value); break;
-                case SA_ALBUMID: song.albumId = ParseU32(value); break;
-                case SA_ADDTIME: song.addTime = ParseInt(value); break;
-                case SA_LASTPLAYTIME: song.lastPlayTime = ParseInt(value); break;
-                case SA_REQUESTLYRIC:
-                    song.requestLyricTime = static_cast<uint32_t>(ParseInt(value));
-                    break;
-                case SA_MVCHARGE: song.mvCharge = ParseU64(value); break;
-                case SA_SONGCHARGE:
-                    s.songCharge = ParseU64(value);
-                    s.hasSongCharge = true;
-                    break;
-                default: break;
-                }
+    auto attr = [&st](const char* name, size_t nameLen, const char* value, size_t valueLen) {
+        CSongInfoBase& song = *st.song;
+        const SongAttr a = SongAttrOf(name, nameLen, st.next);
+        // A repeated name keeps its first value, as a lookup by name finds it.
+        if (a == SA_UNKNOWN || ((st.seen >> a) & 1u))
+            return;
+        st.seen |= uint64_t(1) << a;
+        if (st.fields[a]) {
+            st.fields[a]->assign(value, valueLen);
+        } else if (st.ints[a]) {
+            *st.ints[a] = ParseInt(value);
+        } else {
+            switch (a) {
+            case SA_ARTISTID: song.artistId = ParseU32(value); break;
+            case SA_ALBUMID: song.albumId = ParseU32(value); break;
+            case SA_ADDTIME: song.addTime = ParseInt(value); break;
+            case SA_LASTPLAYTIME: song.lastPlayTime = ParseInt(value); break;
+            case SA_REQUESTLYRIC:
+                song.requestLyricTime = static_cast<uint32_t>(ParseInt(value));
+                break;
+            case SA_MVCHARGE: song.mvCharge = ParseU64(value); break;
+            case SA_SONGCHARGE:
+                st.songCharge = ParseU64(value);
+                st.hasSongCharge = true;
+                break;
+            default: break;
             }
-            return 0;
-        },
-        &st);
+        }
+    };
+    node.ForEachAttr(attr);
 
     if (st.hasSongCharge) {
         songCharge = st.songCharge;
@@ -785,15 +803,14 @@ void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
 
     CNetResource** const netSlots[] = {&wma, &mp3, &ape, &flac, &aac, &wmv, &mkv, &mp4};
     ResAttrs attrs;
-    for (QzLib::Xml::iterator child = node.ChildBegin(), end = node.ChildEnd(); child != end;
-         ++child) {
+    auto child = [&](const Element& res) {
         attrs.present = 0;
         attrs.next = 0;
-        child->EnumAttribute(&ResAttrs::Collect, &attrs);
+        res.ForEachAttr(attrs);
         const char* type = attrs.Has(RA_TYPE) ? attrs.value[RA_TYPE] : nullptr;
         if (type && std::strcmp(type, "net") == 0) {
             if (!attrs.Has(RA_FORMAT))
-                continue;
+                return;
             const char* format = attrs.value[RA_FORMAT];
             for (size_t i = 0; i < sizeof kNetSlots / sizeof kNetSlots[0]; ++i) {
                 if (std::strcmp(format, kNetSlots[i].name) != 0)
@@ -809,7 +826,6 @@ void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
         } else {
             Replace(localRes, ReadLocalRes(attrs));
         }
-    }
-
-    ChildLoad(node);
+    };
+    node.ForEachChild(child);
 }

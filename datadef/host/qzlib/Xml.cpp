@@ -2,6 +2,8 @@
 
 #include "datadef/host/platform/Platform.h"
 #include "datadef/host/qzlib/StringUtility.h"
+#include "datadef/host/qzlib/XmlFlatImpl.h"
+#include "datadef/host/qzlib/XmlValueImpl.h"
 
 #include <pugixml.hpp>
 
@@ -257,26 +259,6 @@ void GbkCharacterReferences(std::string& text) {
 // ---------------------------------------------------------------------------
 // Numbers from attribute text.
 
-// Decimal text as strtoull reads it (blanks, a sign, digits): the magnitude
-// saturates at 64 bits and a minus sign negates it modulo 2^64.
-uint64_t ParseDecimal(const char* s) {
-    while (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\n') ++s;
-    bool negative = false;
-    if (*s == '-' || *s == '+') negative = (*s++ == '-');
-    uint64_t value = 0;
-    for (; *s >= '0' && *s <= '9'; ++s) {
-        unsigned digit = static_cast<unsigned>(*s - '0');
-        if (value > (UINT64_MAX - digit) / 10) {
-            value = UINT64_MAX;
-            for (; *s >= '0' && *s <= '9'; ++s) {
-            }
-            break;
-        }
-        value = value * 10 + digit;
-    }
-    return negative ? (~value + 1) : value;
-}
-
 // The deepest nesting of elements below `root` (walked without recursion).
 size_t MaxDepth(pugi::xml_node root, size_t stopAt) {
     size_t depth = 0, deepest = 0;
@@ -466,8 +448,9 @@ PieceMarks MarksOf(const char* p, size_t n) {
 // is left to LoadFile as well.
 class PieceReader {
 public:
-    PieceReader(const char* rootTag, const std::function<void(iterator&)>& each)
-        : tag_(rootTag), each_(each) {}
+    PieceReader(const char* rootTag, const std::function<void(iterator&)>& each,
+                const std::function<void(const FlatElement&)>* flat)
+        : tag_(rootTag), each_(each), flat_(flat) {}
 
     int Read(const std::string& path) {
         QzPlatform::Env* env = QzPlatform::CurrentEnv();
@@ -623,6 +606,10 @@ private:
         size_t size = to - from;
         const PieceMarks marks = MarksOf(text, size);
         if (marks.other) return false;
+        if (flat_ && !marks.reference && scanner_.Scan(text, size)) {
+            for (FlatElement e = scanner_.First(); e.IsValid(); e = e.NextSibling()) (*flat_)(e);
+            return true;
+        }
         auto doc = std::make_shared<XmlDocument>();
         if (marks.reference) {
             doc->buffer.assign(text, size);
@@ -643,6 +630,8 @@ private:
 
     std::string tag_;
     const std::function<void(iterator&)>& each_;
+    const std::function<void(const FlatElement&)>* flat_;
+    FlatScanner scanner_;
     std::unique_ptr<char[]> buffer_;
     size_t size_ = 0;        // of buffer_
     size_t len_ = 0;         // bytes of buffer_ that hold text
@@ -654,7 +643,15 @@ private:
 int XmlNode::ReadChildren(const std::string& path, const char* rootTag,
                           const std::function<void(iterator&)>& each) {
     if (!rootTag || !*rootTag) return -1;
-    PieceReader reader(rootTag, each);
+    PieceReader reader(rootTag, each, nullptr);
+    return reader.Read(path);
+}
+
+int ReadChildrenFlat(const std::string& path, const char* rootTag,
+                     const std::function<void(iterator&)>& each,
+                     const std::function<void(const FlatElement&)>& flat) {
+    if (!rootTag || !*rootTag) return -1;
+    PieceReader reader(rootTag, each, &flat);
     return reader.Read(path);
 }
 
@@ -767,55 +764,30 @@ const char* XmlNode::FindAttr(const char* name) const {
 }
 
 int XmlNode::_GetAttr(const CStr& name, std::string& out) const {
-    const char* value = FindAttr(name.c_str());
-    if (!value) return 0;
-    out.assign(value);
-    return 1;
+    return detail::ReadValue(FindAttr(name.c_str()), out);
 }
 
 int XmlNode::GetAttr(const CStr& name, std::string& out) const { return _GetAttr(name, out); }
-
 int XmlNode::GetAttr(const CStr& name, int& out) const {
-    const char* value = FindAttr(name.c_str());
-    if (!value) return 0;
-    out = static_cast<int>(static_cast<uint32_t>(ParseDecimal(value)));
-    return 1;
+    return detail::ReadValue(FindAttr(name.c_str()), out);
 }
-
-namespace {
-template <typename T>
-int GetNumber(const char* value, T& out) {
-    if (!value) {
-        out = 0;
-        return 0;
-    }
-    out = static_cast<T>(ParseDecimal(value));
-    return 1;
-}
-}  // namespace
-
 int XmlNode::GetAttr(const CStr& name, unsigned int& out) const {
-    return GetNumber(FindAttr(name.c_str()), out);
+    return detail::ReadValue(FindAttr(name.c_str()), out);
 }
-int XmlNode::GetAttr(const CStr& name, long& out) const { return GetNumber(FindAttr(name.c_str()), out); }
+int XmlNode::GetAttr(const CStr& name, long& out) const {
+    return detail::ReadValue(FindAttr(name.c_str()), out);
+}
 int XmlNode::GetAttr(const CStr& name, unsigned long& out) const {
-    return GetNumber(FindAttr(name.c_str()), out);
+    return detail::ReadValue(FindAttr(name.c_str()), out);
 }
 int XmlNode::GetAttr(const CStr& name, long long& out) const {
-    return GetNumber(FindAttr(name.c_str()), out);
+    return detail::ReadValue(FindAttr(name.c_str()), out);
 }
 int XmlNode::GetAttr(const CStr& name, unsigned long long& out) const {
-    return GetNumber(FindAttr(name.c_str()), out);
+    return detail::ReadValue(FindAttr(name.c_str()), out);
 }
-
 int XmlNode::GetAttr(const CStr& name, bool& out) const {
-    const char* value = FindAttr(name.c_str());
-    if (!value) {
-        out = false;
-        return 0;
-    }
-    out = ParseDecimal(value) != 0 || std::strcmp(value, "true") == 0;
-    return 1;
+    return detail::ReadValue(FindAttr(name.c_str()), out);
 }
 
 int XmlNode::EnumAttribute(EnumAttributeCallback callback, void* ctx) const {

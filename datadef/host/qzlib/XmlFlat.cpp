@@ -1,0 +1,251 @@
+#include "datadef/host/qzlib/XmlFlatImpl.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace QzLib {
+namespace Xml {
+
+namespace {
+
+// Byte classes. Names are taken in ASCII only: a name with other bytes is
+// left to the parser, as is any byte the parser treats specially in a value.
+enum : uint8_t { kSpace = 1, kStart = 2, kName = 4, kHigh = 8 };
+
+struct Classes {
+    uint8_t of[256] = {};
+    // Per quote: the bytes that end the plain run of a value.
+    uint8_t stopDouble[256] = {};
+    uint8_t stopSingle[256] = {};
+    Classes() {
+        for (int c = 0; c < 256; ++c) {
+            uint8_t k = 0;
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n') k |= kSpace;
+            if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':')
+                k |= kStart | kName;
+            if ((c >= '0' && c <= '9') || c == '-' || c == '.') k |= kName;
+            if (c >= 0x80) k |= kHigh;
+            of[c] = k;
+        }
+        for (const unsigned char c : {'\0', '&', '\t', '\r', '\n'}) stopDouble[c] = stopSingle[c] = 1;
+        stopDouble[static_cast<unsigned char>('"')] = 1;
+        stopSingle[static_cast<unsigned char>('\'')] = 1;
+    }
+};
+
+const Classes& Cls() {
+    static const Classes classes;
+    return classes;
+}
+
+inline uint8_t Of(const Classes& k, char c) { return k.of[static_cast<unsigned char>(c)]; }
+
+constexpr size_t kMaxDepth = 32;
+
+// The end of the run of bytes from `p` that a value takes as they are: the
+// first byte in `stop` (the quote, '&', a blank the parser changes, a zero),
+// or `end`.
+inline char* PlainRun(char* p, char* end, char quote, const uint8_t* stop) {
+#ifdef __SSE2__
+    // 16 bytes at a time: the quote, '&' and the control bytes are candidates.
+    const __m128i q = _mm_set1_epi8(quote), amp = _mm_set1_epi8('&'), ctl = _mm_set1_epi8(0x1F);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, amp)),
+                                         _mm_cmpeq_epi8(_mm_max_epu8(v, ctl), ctl));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        while (mask) {
+            char* c = p + __builtin_ctz(mask);
+            if (stop[static_cast<unsigned char>(*c)]) return c;
+            mask &= mask - 1;  // another control byte: part of the value
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && !stop[static_cast<unsigned char>(*p)]) ++p;
+    return p;
+}
+
+// The five named entities, replaced in place; any other '&' stays as it is.
+size_t DecodeEntities(char* v, size_t len) {
+    struct Entity {
+        const char* text;
+        size_t len;
+        char c;
+    };
+    static const Entity kEntities[] = {
+        {"&amp;", 5, '&'}, {"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&quot;", 6, '"'}, {"&apos;", 6, '\''},
+    };
+    char* w = v;
+    const char* r = v;
+    const char* const end = v + len;
+    while (r < end) {
+        if (*r == '&') {
+            const Entity* hit = nullptr;
+            for (const Entity& e : kEntities)
+                if (static_cast<size_t>(end - r) >= e.len && std::memcmp(r, e.text, e.len) == 0) {
+                    hit = &e;
+                    break;
+                }
+            if (hit) {
+                *w++ = hit->c;
+                r += hit->len;
+                continue;
+            }
+        }
+        *w++ = *r++;
+    }
+    return static_cast<size_t>(w - v);
+}
+
+}  // namespace
+
+const char* FlatElement::FindAttr(const char* name) const {
+    const size_t n = AttrCount();
+    const FlatAttr* a = Attrs();
+    for (size_t i = 0; i < n; ++i)
+        if (std::strcmp(a[i].name, name) == 0) return a[i].value;
+    return nullptr;
+}
+
+bool FlatScanner::Scan(char* text, size_t size) {
+    if (!Read(text, size)) return false;
+    Commit();
+    return true;
+}
+
+bool FlatScanner::Read(char* text, size_t size) {
+    const Classes& k = Cls();
+    elements_.clear();
+    attrs_.clear();
+    decode_.clear();
+    open_.clear();
+    top_ = topLast_ = kNone;
+    char* p = text;
+    char* const end = text + size;
+    for (;;) {
+        // Text between elements is ignored, as the parser drops or keeps it
+        // apart from the elements; only markup matters.
+        p = static_cast<char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+        if (!p) break;
+        if (++p == end) return false;
+        if (*p == '/') {
+            // An end tag: the open element's name, blanks, '>'.
+            if (open_.empty()) return false;
+            const Element& e = elements_[open_.back()];
+            ++p;
+            if (static_cast<size_t>(end - p) < e.tagLen || !SameBytes(p, e.tag, e.tagLen))
+                return false;
+            p += e.tagLen;
+            while (p < end && (Of(k, *p) & kSpace)) ++p;
+            if (p == end || *p != '>') return false;
+            ++p;
+            open_.pop_back();
+            continue;
+        }
+        if (!(Of(k, *p) & kStart)) return false;  // "<!", "<?" and anything unusual
+
+        const uint32_t index = static_cast<uint32_t>(elements_.size());
+        Element e;
+        e.tag = p;
+        while (p < end && (Of(k, *p) & kName)) ++p;
+        if (p == end || (Of(k, *p) & kHigh)) return false;
+        e.tagLen = static_cast<uint32_t>(p - e.tag);
+        e.attrBegin = static_cast<uint32_t>(attrs_.size());
+        bool empty = false;
+        if (*p == '>') {
+            ++p;
+        } else if (*p == '/') {
+            if (++p == end || *p != '>') return false;
+            ++p;
+            empty = true;
+        } else if (Of(k, *p) & kSpace) {
+            for (;;) {
+                while (p < end && (Of(k, *p) & kSpace)) ++p;
+                if (p == end) return false;
+                if (Of(k, *p) & kStart) {
+                    FlatAttr a;
+                    a.name = p;
+                    while (p < end && (Of(k, *p) & kName)) ++p;
+                    if (p == end || (Of(k, *p) & kHigh)) return false;
+                    a.nameLen = static_cast<uint32_t>(p - a.name);
+                    while (p < end && (Of(k, *p) & kSpace)) ++p;
+                    if (p == end || *p != '=') return false;
+                    ++p;
+                    while (p < end && (Of(k, *p) & kSpace)) ++p;
+                    if (p == end || (*p != '"' && *p != '\'')) return false;
+                    const char quote = *p++;
+                    const uint8_t* stop = quote == '"' ? k.stopDouble : k.stopSingle;
+                    a.value = p;
+                    bool entity = false;
+                    for (;;) {
+                        p = PlainRun(p, end, quote, stop);
+                        if (p == end) return false;
+                        if (*p == quote) break;
+                        // A character reference, a blank the parser would
+                        // change, a zero: left to the parser.
+                        if (*p != '&' || (p + 1 < end && p[1] == '#')) return false;
+                        entity = true;
+                        ++p;
+                    }
+                    a.valueLen = static_cast<uint32_t>(p - a.value);
+                    ++p;
+                    // The parser refuses a name straight after a value.
+                    if (p < end && (Of(k, *p) & (kStart | kHigh))) return false;
+                    attrs_.push_back(a);
+                    decode_.push_back(entity ? 1 : 0);
+                } else if (*p == '/') {
+                    if (++p == end || *p != '>') return false;
+                    ++p;
+                    empty = true;
+                    break;
+                } else if (*p == '>') {
+                    ++p;
+                    break;
+                } else {
+                    return false;
+                }
+            }
+        } else {
+            return false;
+        }
+        e.attrEnd = static_cast<uint32_t>(attrs_.size());
+        if (open_.empty()) {
+            if (topLast_ == kNone)
+                top_ = index;
+            else
+                elements_[topLast_].nextSibling = index;
+            topLast_ = index;
+        } else {
+            Element& parent = elements_[open_.back()];
+            if (parent.lastChild == kNone)
+                parent.firstChild = index;
+            else
+                elements_[parent.lastChild].nextSibling = index;
+            parent.lastChild = index;
+        }
+        elements_.push_back(e);
+        if (!empty) {
+            if (open_.size() >= kMaxDepth) return false;
+            open_.push_back(index);
+        }
+    }
+    return open_.empty();
+}
+
+void FlatScanner::Commit() {
+    // Every byte written over ends a name or a value: a blank, '=', a quote,
+    // '>' or '/', none of which is read again.
+    for (Element& e : elements_) e.tag[e.tagLen] = '\0';
+    for (size_t i = 0; i < attrs_.size(); ++i) {
+        FlatAttr& a = attrs_[i];
+        const_cast<char*>(a.name)[a.nameLen] = '\0';
+        char* v = const_cast<char*>(a.value);
+        if (decode_[i]) a.valueLen = static_cast<uint32_t>(DecodeEntities(v, a.valueLen));
+        v[a.valueLen] = '\0';
+    }
+}
+
+}  // namespace Xml
+}  // namespace QzLib
