@@ -150,10 +150,11 @@ const NameEntry<SongAttr> kSongAttrNames[] = {
     {"feeType", SA_FEETYPE},
 };
 
-SongAttr SongAttrOf(const char* name, size_t len, size_t& next) {
-    static const NameTable<SongAttr, sizeof kSongAttrNames / sizeof kSongAttrNames[0]> table(
-        kSongAttrNames, SA_UNKNOWN);
-    return table.Find(name, len, next);
+const NameTable<SongAttr, sizeof kSongAttrNames / sizeof kSongAttrNames[0]> kSongAttrTable(
+    kSongAttrNames, SA_UNKNOWN);
+
+inline SongAttr SongAttrOf(const char* name, size_t len, size_t& next) {
+    return kSongAttrTable.Find(name, len, next);
 }
 
 // ---- the resource children's attributes --------------------------------------
@@ -211,29 +212,33 @@ const NameEntry<ResAttr> kResAttrNames[] = {
     {"faildcount", RA_FAILDCOUNT},
 };
 
-ResAttr ResAttrOf(const char* name, size_t len, size_t& next) {
-    static const NameTable<ResAttr, sizeof kResAttrNames / sizeof kResAttrNames[0]> table(
-        kResAttrNames, RA_UNKNOWN);
-    return table.Find(name, len, next);
+const NameTable<ResAttr, sizeof kResAttrNames / sizeof kResAttrNames[0]> kResAttrTable(
+    kResAttrNames, RA_UNKNOWN);
+
+inline ResAttr ResAttrOf(const char* name, size_t len, size_t& next) {
+    return kResAttrTable.Find(name, len, next);
 }
 
 // The attributes of one "res" element, gathered in one walk. The values are
 // those of the parsed document, which outlives the walk and the reading.
 struct ResAttrs {
     const char* value[RA_COUNT];
+    size_t length[RA_COUNT];
     uint64_t present = 0;
     size_t next = 0;
 
     bool Has(ResAttr a) const { return (present >> a) & 1u; }
     const char* Text(ResAttr a) const { return value[a]; }
+    std::string Str(ResAttr a) const { return std::string(value[a], length[a]); }
     // Absent numbers that the reader defaults to 0.
     uint32_t U32(ResAttr a) const { return Has(a) ? ParseU32(Text(a)) : 0u; }
 
-    void operator()(const char* name, size_t nameLen, const char* text, size_t) {
+    void operator()(const char* name, size_t nameLen, const char* text, size_t textLen) {
         const ResAttr a = ResAttrOf(name, nameLen, next);
         // A repeated name keeps its first value, as a lookup by name finds it.
         if (a != RA_UNKNOWN && !Has(a)) {
             value[a] = text;
+            length[a] = textLen;
             present |= uint64_t(1) << a;
         }
     }
@@ -258,7 +263,7 @@ CNetResource* ReadNetRes(const ResAttrs& a, uint32_t format) {
     CNetResource* res = new CNetResource();
     res->SetFormat(format);
     if (a.Has(RA_RID))
-        res->SetRid(a.value[RA_RID]);
+        res->SetRid(a.Str(RA_RID));
     // The writer stores the media code under "quality"; "mediacode" wins when
     // both are there, so the node round-trips either way.
     if (a.Has(RA_MEDIACODE))
@@ -275,19 +280,19 @@ CNetResource* ReadNetRes(const ResAttrs& a, uint32_t format) {
     if (a.Has(RA_LOCALMARKS))
         res->SetLocalMarks(ParseInt(a.Text(RA_LOCALMARKS)));
     if (a.Has(RA_PROVIDER))
-        res->SetProvider(a.value[RA_PROVIDER]);
+        res->SetProvider(a.Str(RA_PROVIDER));
     if (a.Has(RA_SOURCE))
-        res->SetSource(a.value[RA_SOURCE]);
+        res->SetSource(a.Str(RA_SOURCE));
     if (a.Has(RA_KALAOK))
         res->SetKalaOk(static_cast<enKalaOk>(ParseInt(a.Text(RA_KALAOK))));
     if (a.Has(RA_SAMPLERATE))
-        res->SetSampleRate(a.value[RA_SAMPLERATE]);
+        res->SetSampleRate(a.Str(RA_SAMPLERATE));
     if (a.Has(RA_KBPS))
         res->SetKpbs(ParseInt(a.Text(RA_KBPS)));
     if (a.Has(RA_HASCOPYRIGHT))
         res->SetHasCopyRight(ParseInt(a.Text(RA_HASCOPYRIGHT)));
     if (a.Has(RA_P2PCACHEPATH))
-        res->SetP2pCachePath(a.value[RA_P2PCACHEPATH]);
+        res->SetP2pCachePath(a.Str(RA_P2PCACHEPATH));
     return res;
 }
 
@@ -297,16 +302,16 @@ CCloudResource* ReadCloudRes(const ResAttrs& a) {
         res->SetFormat(static_cast<uint32_t>(MusicFormat(a.value[RA_FORMAT], 0)));
     res->SetSig(Sign(a.U32(RA_SIGN1), a.U32(RA_SIGN2)));
     if (a.Has(RA_PATH))
-        res->SetPath(a.value[RA_PATH]);
+        res->SetPath(a.Str(RA_PATH));
     if (a.Has(RA_BPS))
-        res->SetBps(a.value[RA_BPS]);
+        res->SetBps(a.Str(RA_BPS));
     if (a.Has(RA_FILESIZE))
         res->SetFileSize(ParseInt(a.Text(RA_FILESIZE)));
     if (a.Has(RA_UPLOADSTATE))
         res->SetUpLoadState(ParseInt(a.Text(RA_UPLOADSTATE)));
     res->SetUploadOffset(a.Has(RA_UPLOADOFFSET) ? ParseInt(a.Text(RA_UPLOADOFFSET)) : 0);
     if (a.Has(RA_UPLOADERRINFO))
-        res->SetUploadErrInfo(a.value[RA_UPLOADERRINFO]);
+        res->SetUploadErrInfo(a.Str(RA_UPLOADERRINFO));
     res->SetDownloadState(a.Has(RA_SONGDOWNLOADSTATE) && ParseBool(a.Text(RA_SONGDOWNLOADSTATE)));
     if (a.Has(RA_NETSONGUPLOADTIME))
         res->SetUploadTime(ParseInt(a.Text(RA_NETSONGUPLOADTIME)));
@@ -320,7 +325,7 @@ CLocalResource* ReadLocalRes(const ResAttrs& a) {
     if (a.Has(RA_FORMAT))
         res->SetFormat(static_cast<uint32_t>(MusicFormat(a.value[RA_FORMAT], 0)));
     if (a.Has(RA_PATH))
-        res->SetPath(a.value[RA_PATH]);
+        res->SetPath(a.Str(RA_PATH));
     if (a.Has(RA_FILESIZE))
         res->SetFileSize(ParseInt(a.Text(RA_FILESIZE)));
     if (a.Has(RA_LENGTH))
@@ -331,9 +336,9 @@ CLocalResource* ReadLocalRes(const ResAttrs& a) {
     res->SetRecoState(a.U32(RA_RECOSTATE));
     res->SetSig(Sign(a.U32(RA_SIGN1), a.U32(RA_SIGN2)));
     if (a.Has(RA_BPS))
-        res->SetBps(a.value[RA_BPS]);
+        res->SetBps(a.Str(RA_BPS));
     if (a.Has(RA_SAMPLERATE))
-        res->SetSampleRate(a.value[RA_SAMPLERATE]);
+        res->SetSampleRate(a.Str(RA_SAMPLERATE));
     if (a.Has(RA_STARTPOS))
         res->SetStartPos(ParseInt(a.Text(RA_STARTPOS)));
     if (a.Has(RA_ENDPOS))
@@ -342,11 +347,11 @@ CLocalResource* ReadLocalRes(const ResAttrs& a) {
         res->SetDownQuality(ParseInt(a.Text(RA_DOWNQUALITY)));
     res->SetUploadState(static_cast<UPLOAD_STATE>(a.U32(RA_UPSTATE)));
     if (a.Has(RA_TOKEN))
-        res->SetUploadToken(a.value[RA_TOKEN]);
+        res->SetUploadToken(a.Str(RA_TOKEN));
     if (a.Has(RA_UPS))
-        res->SetUploadServer(a.value[RA_UPS]);
+        res->SetUploadServer(a.Str(RA_UPS));
     if (a.Has(RA_AAC))
-        res->SetAACPath(a.value[RA_AAC]);
+        res->SetAACPath(a.Str(RA_AAC));
     res->SetAACSign(Sign(a.U32(RA_AACSIGN1), a.U32(RA_AACSIGN2)));
     if (a.Has(RA_FAILDCOUNT))
         res->SetUploadFailedCount(ParseInt(a.Text(RA_FAILDCOUNT)));

@@ -4,7 +4,9 @@
 // unreadable, LoadFile must fail too.
 
 #include "datadef/host/qzlib/Xml.h"
+#include "datadef/host/qzlib/XmlFlatImpl.h"
 #include "support/TempDir.h"
+#include "support/XmlDump.h"
 
 #include <gtest/gtest.h>
 
@@ -16,27 +18,6 @@ using QzLib::Xml::iterator;
 using QzLib::Xml::XmlNode;
 
 namespace {
-
-// An element and everything below it, as text that differs when any tag,
-// attribute (name, value, order) or child element differs.
-void Dump(const XmlNode& node, std::string& out) {
-    out += '<';
-    out += node.TagName();
-    node.EnumAttribute(
-        [](void* ctx, const char* name, const char* value) {
-            std::string& o = *static_cast<std::string*>(ctx);
-            o += ' ';
-            o += name;
-            o += "=[";
-            o += value;
-            o += ']';
-            return 0;
-        },
-        &out);
-    out += '>';
-    for (iterator it = node.ChildBegin(); it != node.ChildEnd(); ++it) Dump(*it, out);
-    out += "</>";
-}
 
 std::string RandomText(std::mt19937& rng) {
     static const char* const kPieces[] = {
@@ -108,13 +89,28 @@ std::string Damage(std::mt19937& rng, std::string text) {
 }
 
 // 1, 0 or -1 as ReadChildren answered, after checking the answer against
-// LoadFile.
+// LoadFile, and ReadChildrenFlat's against ReadChildren's.
 int CompareWithLoadFile(const std::string& path) {
     std::vector<std::string> pieces;
     const int answer = XmlNode::ReadChildren(path, "so", [&](iterator& it) {
         pieces.emplace_back();
-        Dump(*it, pieces.back());
+        qztest::Dump(*it, pieces.back());
     });
+    std::vector<std::string> plain;
+    const int plainAnswer = QzLib::Xml::ReadChildrenFlat(
+        path, "so",
+        [&](iterator& it) {
+            plain.emplace_back();
+            qztest::Dump(*it, plain.back());
+        },
+        [&](const QzLib::Xml::FlatElement& e) {
+            plain.emplace_back();
+            EXPECT_TRUE(qztest::Dump(e, plain.back()));
+        });
+    EXPECT_EQ(plainAnswer, answer);
+    if (answer == 1) {
+        EXPECT_EQ(plain, pieces);
+    }
     XmlNode whole;
     const bool loaded = whole.LoadFile(path) && whole.IsValid();
     if (answer == 0) {
@@ -126,7 +122,7 @@ int CompareWithLoadFile(const std::string& path) {
     std::vector<std::string> children;
     for (iterator it = whole.ChildBegin(); it != whole.ChildEnd(); ++it) {
         children.emplace_back();
-        Dump(*it, children.back());
+        qztest::Dump(*it, children.back());
     }
     EXPECT_EQ(pieces, children);
     return answer;

@@ -6,6 +6,10 @@
 // them (each one set, replacing), compared byte for byte.
 
 #include "datadef/host/qzlib/Xml.h"
+#include "datadef/host/qzlib/XmlFlatImpl.h"
+#include "datadef/song/NetSongInfo.h"
+#include "datadef/song/PlaySongInfo.h"
+#include "datadef/song/SongFlatImpl.h"
 #include "datadef/song/MediaCode.h"
 #include "datadef/song/NetResource.h"
 #include "datadef/song/SongInfoBase.h"
@@ -283,6 +287,48 @@ TEST(SongXmlEquivalence, ReaderMatchesLookupsByName) {
         LiteralLoad(doc, literal);
         ASSERT_EQ(Fields(fast), Fields(literal));
     }
+}
+
+// The kinds' own attributes, which ChildLoad reads by name.
+const char* const kKindNames[] = {"new", "h", "isfavorite", "up", "SongExplain1", "SongExplain3",
+                                  "SongExplain5", "lpss1", "lpss2", "lpmvs1", "lpmvs2", "playsource"};
+
+// Every kind read from the plain form must equal the same kind read from the
+// parse tree (its ChildLoad included); what the text holds in entities is
+// replaced the same way.
+TEST(SongXmlEquivalence, PlainFormReaderMatchesTheTreeReader) {
+    std::mt19937 rng(4242);
+    QzLib::Xml::FlatScanner scanner;
+    int taken = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::string text = RandomElement(rng);
+        std::string extra;
+        for (const char* n : kKindNames)
+            if (rng() % 3 == 0) Attr(extra, n, Pick(rng, kValues));
+        if (rng() % 5 == 0) extra += " name=\"a &amp; b &lt;&quot;c&apos;&gt; &x;\"";
+        text.insert(3, extra);
+        SCOPED_TRACE(text);
+        XmlNode doc;
+        ASSERT_TRUE(doc.loadString(text));
+        std::string piece = text;
+        if (!scanner.Scan(&piece[0], piece.size())) continue;
+        ++taken;
+        const std::unique_ptr<CSongInfoBase> kinds[][2] = {
+            {std::make_unique<CSongInfoBase>(), std::make_unique<CSongInfoBase>()},
+            {std::make_unique<CPlaySongInfo>(), std::make_unique<CPlaySongInfo>()},
+            {std::make_unique<CNetSongInfo>(), std::make_unique<CNetSongInfo>()},
+        };
+        for (const auto& pair : kinds) {
+            ASSERT_TRUE(QzSongXml::FlatReader::Reads(*pair[0]));
+            pair[0]->LoadFromXml(iterator(doc));
+            QzSongXml::FlatReader::Load(*pair[1], scanner.First());
+            ASSERT_EQ(Fields(*pair[1]), Fields(*pair[0]));
+        }
+    }
+    EXPECT_GT(taken, 2500);
+    // A kind derived elsewhere may read more through ChildLoad: not read so.
+    struct Derived : CPlaySongInfo {};
+    EXPECT_FALSE(QzSongXml::FlatReader::Reads(Derived()));
 }
 
 using Attrs = std::vector<std::pair<std::string, std::string>>;

@@ -604,12 +604,14 @@ private:
         if (to <= from) return true;
         char* text = buffer_.get() + from;
         size_t size = to - from;
-        const PieceMarks marks = MarksOf(text, size);
-        if (marks.other) return false;
-        if (flat_ && !marks.reference && scanner_.Scan(text, size)) {
+        // The plain reader declines any piece holding what the marks below
+        // look for.
+        if (flat_ && scanner_.Scan(text, size)) {
             for (FlatElement e = scanner_.First(); e.IsValid(); e = e.NextSibling()) (*flat_)(e);
             return true;
         }
+        const PieceMarks marks = MarksOf(text, size);
+        if (marks.other) return false;
         auto doc = std::make_shared<XmlDocument>();
         if (marks.reference) {
             doc->buffer.assign(text, size);

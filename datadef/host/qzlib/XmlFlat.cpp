@@ -28,7 +28,7 @@ struct Classes {
             if (c >= 0x80) k |= kHigh;
             of[c] = k;
         }
-        for (const unsigned char c : {'\0', '&', '\t', '\r', '\n'}) stopDouble[c] = stopSingle[c] = 1;
+        for (const unsigned char c : {'\0', '&', '<', '\t', '\r', '\n'}) stopDouble[c] = stopSingle[c] = 1;
         stopDouble[static_cast<unsigned char>('"')] = 1;
         stopSingle[static_cast<unsigned char>('\'')] = 1;
     }
@@ -44,16 +44,18 @@ inline uint8_t Of(const Classes& k, char c) { return k.of[static_cast<unsigned c
 constexpr size_t kMaxDepth = 32;
 
 // The end of the run of bytes from `p` that a value takes as they are: the
-// first byte in `stop` (the quote, '&', a blank the parser changes, a zero),
-// or `end`.
+// first byte in `stop` (the quote, '&', '<', a blank the parser changes, a
+// zero), or `end`.
 inline char* PlainRun(char* p, char* end, char quote, const uint8_t* stop) {
 #ifdef __SSE2__
     // 16 bytes at a time: the quote, '&' and the control bytes are candidates.
-    const __m128i q = _mm_set1_epi8(quote), amp = _mm_set1_epi8('&'), ctl = _mm_set1_epi8(0x1F);
+    const __m128i q = _mm_set1_epi8(quote), amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'),
+                  ctl = _mm_set1_epi8(0x1F);
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, amp)),
-                                         _mm_cmpeq_epi8(_mm_max_epu8(v, ctl), ctl));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, amp)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(_mm_max_epu8(v, ctl), ctl)));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
         while (mask) {
             char* c = p + __builtin_ctz(mask);
@@ -116,10 +118,12 @@ bool FlatScanner::Scan(char* text, size_t size) {
 }
 
 bool FlatScanner::Read(char* text, size_t size) {
+    // A value that long is left to the parser (its length's top bit marks an
+    // entity while the piece is read).
+    if (size >= kEntityBit) return false;
     const Classes& k = Cls();
     elements_.clear();
     attrs_.clear();
-    decode_.clear();
     open_.clear();
     top_ = topLast_ = kNone;
     char* p = text;
@@ -127,8 +131,12 @@ bool FlatScanner::Read(char* text, size_t size) {
     for (;;) {
         // Text between elements is ignored, as the parser drops or keeps it
         // apart from the elements; only markup matters.
-        p = static_cast<char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
-        if (!p) break;
+        // A zero byte would end the text for the parser: left to it.
+        while (p < end && *p != '<') {
+            if (*p == '\0') return false;
+            ++p;
+        }
+        if (p == end) break;
         if (++p == end) return false;
         if (*p == '/') {
             // An end tag: the open element's name, blanks, '>'.
@@ -183,8 +191,8 @@ bool FlatScanner::Read(char* text, size_t size) {
                         p = PlainRun(p, end, quote, stop);
                         if (p == end) return false;
                         if (*p == quote) break;
-                        // A character reference, a blank the parser would
-                        // change, a zero: left to the parser.
+                        // A character reference, '<', a blank the parser
+                        // would change, a zero: left to the parser.
                         if (*p != '&' || (p + 1 < end && p[1] == '#')) return false;
                         entity = true;
                         ++p;
@@ -193,8 +201,8 @@ bool FlatScanner::Read(char* text, size_t size) {
                     ++p;
                     // The parser refuses a name straight after a value.
                     if (p < end && (Of(k, *p) & (kStart | kHigh))) return false;
+                    if (entity) a.valueLen |= kEntityBit;
                     attrs_.push_back(a);
-                    decode_.push_back(entity ? 1 : 0);
                 } else if (*p == '/') {
                     if (++p == end || *p != '>') return false;
                     ++p;
@@ -238,11 +246,11 @@ void FlatScanner::Commit() {
     // Every byte written over ends a name or a value: a blank, '=', a quote,
     // '>' or '/', none of which is read again.
     for (Element& e : elements_) e.tag[e.tagLen] = '\0';
-    for (size_t i = 0; i < attrs_.size(); ++i) {
-        FlatAttr& a = attrs_[i];
+    for (FlatAttr& a : attrs_) {
         const_cast<char*>(a.name)[a.nameLen] = '\0';
         char* v = const_cast<char*>(a.value);
-        if (decode_[i]) a.valueLen = static_cast<uint32_t>(DecodeEntities(v, a.valueLen));
+        if (a.valueLen & kEntityBit)
+            a.valueLen = static_cast<uint32_t>(DecodeEntities(v, a.valueLen & ~kEntityBit));
         v[a.valueLen] = '\0';
     }
 }

@@ -120,6 +120,7 @@ public:
 private:
     friend class FlatElement;
     static constexpr uint32_t kNone = UINT32_MAX;
+    static constexpr uint32_t kEntityBit = uint32_t(1) << 31;
     struct Element {
         char* tag;
         uint32_t tagLen;
@@ -131,7 +132,6 @@ private:
 
     std::vector<Element> elements_;
     std::vector<FlatAttr> attrs_;
-    std::vector<uint8_t> decode_;  // per attribute: its value holds an entity
     std::vector<uint32_t> open_;   // elements not yet closed
     uint32_t top_ = kNone, topLast_ = kNone;
 };
