@@ -199,18 +199,13 @@ void CSongListBase::SetLoadedSongs(std::vector<CSongInfoBase*>& fresh) {
     songs.swap(fresh);
 }
 
-namespace {
-
-// A song read from its element joins the list only with a name and when valid.
-void KeepReadSong(CSongInfoBase* song, std::vector<CSongInfoBase*>& fresh) {
-    if (song->GetSongName().empty() || !song->IsValid()) {
+void CSongListBase::KeepReadSong(CSongInfoBase* song, std::vector<CSongInfoBase*>& fresh) {
+    if (song->songName.empty() || !song->IsValid()) {
         delete song;
         return;
     }
     fresh.push_back(song);
 }
-
-}  // namespace
 
 void CSongListBase::ReadOneSong(QzLib::Xml::iterator& element, std::vector<CSongInfoBase*>& fresh) {
     CSongInfoBase* song = CreateSongInfo();

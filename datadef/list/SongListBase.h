@@ -225,6 +225,9 @@ private:
     void ReadSongs(QzLib::Xml::XmlNode& root, bool enterIndex, bool keepAdded);
     // One song element read into `fresh` (skipped when it yields no song).
     void ReadOneSong(QzLib::Xml::iterator& element, std::vector<CSongInfoBase*>& fresh);
+    // A song read from its element joins `fresh` only with a name and when
+    // valid; otherwise it is destroyed.
+    static void KeepReadSong(CSongInfoBase* song, std::vector<CSongInfoBase*>& fresh);
     // The songs read from a file become the list's songs.
     void TakeReadSongs(std::vector<CSongInfoBase*>& fresh, bool enterIndex, bool keepAdded);
     void SetLoadedSongs(std::vector<CSongInfoBase*>& fresh);

@@ -1,5 +1,7 @@
 #include "datadef/song/MediaCode.h"
 
+#include "datadef/host/qzlib/BytesImpl.h"
+
 #include <array>
 #include <cstring>
 
@@ -80,7 +82,7 @@ eMediaCode String2MediaCode(const char* text, size_t size) {
     }();
     for (int c = 1; c < kMediaCodeCount; ++c)
         if (lengths[c] == size && kMediaCodes[c].text[0] == text[0] &&
-            std::memcmp(kMediaCodes[c].text, text, size) == 0)
+            QzLib::SameBytes(kMediaCodes[c].text, text, size))
             return eMediaCode(c);
     return MC_NONE;
 }
@@ -129,7 +131,7 @@ enNetSongFormat MusicFormat(const std::string& name, int isVideo) {
         return n;
     }();
     for (size_t i = 0; i < kRows; ++i) {
-        if (lengths[i] == name.size() && std::memcmp(rows[i].text, name.data(), name.size()) == 0) {
+        if (lengths[i] == name.size() && QzLib::SameBytes(rows[i].text, name.data(), name.size())) {
             if (rows[i].format == NSF_UNKNOWN) return isVideo ? NSF_MP4 : NSF_M4A;
             return rows[i].format;
         }

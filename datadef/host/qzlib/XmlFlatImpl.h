@@ -7,6 +7,7 @@
 // the text itself. It takes only what it can read exactly as the XML parser
 // would; on anything else it declines and the parser reads the piece.
 
+#include "datadef/host/qzlib/BytesImpl.h"
 #include "datadef/host/qzlib/XmlValueImpl.h"
 
 #include <cstddef>
@@ -21,30 +22,7 @@ namespace Xml {
 
 class FlatScanner;
 
-// Equality of two short byte runs of the same length (names of attributes and
-// elements), inline: a call of memcmp costs more than the comparison.
-inline bool SameBytes(const char* a, const char* b, size_t n) {
-    if (n >= 8) {
-        uint64_t x, y, u, v;
-        if (n > 16) return std::memcmp(a, b, n) == 0;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        std::memcpy(&u, a + n - 8, 8);
-        std::memcpy(&v, b + n - 8, 8);
-        return ((x ^ y) | (u ^ v)) == 0;
-    }
-    if (n >= 4) {
-        uint32_t x, y, u, v;
-        std::memcpy(&x, a, 4);
-        std::memcpy(&y, b, 4);
-        std::memcpy(&u, a + n - 4, 4);
-        std::memcpy(&v, b + n - 4, 4);
-        return ((x ^ y) | (u ^ v)) == 0;
-    }
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
+using QzLib::SameBytes;
 
 struct FlatAttr {
     const char* name;   // zero-terminated
