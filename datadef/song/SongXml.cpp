@@ -682,17 +682,6 @@ struct PlainElement {
     }
 };
 
-// What one walk over the song element collects besides the fields it sets
-// directly.
-struct SongReadState {
-    CSongInfoBase* song;
-    std::string* fields[SA_FEETYPE + 1];  // string attributes, by id
-    int* ints[SA_FEETYPE + 1];            // int attributes that keep their field when absent
-    size_t next = 0;                      // where the name lookup starts
-    uint64_t songCharge = 0;
-    bool hasSongCharge = false;
-    uint64_t seen = 0;  // attribute ids met so far
-};
 static_assert(SA_FEETYPE < 64 && RA_COUNT <= 64, "attribute ids fit a 64-bit mask");
 
 }  // namespace
@@ -726,74 +715,69 @@ void CSongInfoBase::ReadElement(const Element& node) {
     copyrightOnline = 1;
     ownedCopyright = 1;
 
-    SongReadState st{};
-    st.song = this;
-    st.fields[SA_MUSICRID] = &rid;
-    st.fields[SA_NAME] = &songName;
-    st.fields[SA_ARTIST] = &artist;
-    st.fields[SA_ALBUM] = &album;
-    st.fields[SA_PLAYSOURCE] = &playSource;
-    st.fields[SA_LYRIC] = &lyricFilePath;
-    st.fields[SA_PARENTGROUP] = &origin.parentGroup;
-    st.fields[SA_PARENTLIST] = &origin.parentList;
-    st.fields[SA_MVID] = &mvid;
     // Kept per thread so that the buffer keeps its room from one song to the
     // next (the loader reads lists on worker threads).
     thread_local std::string mediaCodes;
     mediaCodes.clear();
-    st.fields[SA_MEDIACODES] = &mediaCodes;
-    st.fields[SA_APPROVESN] = &approveSn;
-    st.fields[SA_WEBSOURCE] = &webSource;
-    st.ints[SA_RING] = &hasRing;
-    st.ints[SA_PLAYEDTIMES] = &playedTimes;
-    st.ints[SA_MULTIVERSION] = &multiVersion;
-    st.ints[SA_TANMUMV] = &tanmuMv;
-    st.ints[SA_CLOUDSONG] = &cloudSong;
-    st.ints[SA_HASREQUESTLYRIC] = &hasRequestLyric;
-    st.ints[SA_ISCANTDOWNLOAD] = &cantDownload;
-    st.ints[SA_ISCANTONLINEPLAY] = &cantOnlinePlay;
-    st.ints[SA_TPAY] = &tPay;
-    st.ints[SA_FEETYPE] = &feeType;
-    st.ints[SA_HIGHTHQ] = &codeHighest;
-    st.ints[SA_SORTDEFINDEX] = &songDefaultIndex;
-    st.ints[SA_DISINDEX] = &disIndex;
-    st.ints[SA_SONGORDER] = &songOrder;
-    st.ints[SA_COPYRIGHTONLINE] = &copyrightOnline;
-    st.ints[SA_OWNCOPYRIGHT] = &ownedCopyright;
+    size_t next = 0;    // where the name lookup starts
+    uint64_t seen = 0;  // attribute ids met so far
+    uint64_t charge = 0;
+    bool hasSongCharge = false;
 
-    auto attr = [&st](const char* name, size_t nameLen, const char* value, size_t valueLen) {
-        CSongInfoBase& song = *st.song;
-        const SongAttr a = SongAttrOf(name, nameLen, st.next);
+    auto attr = [&](const char* name, size_t nameLen, const char* value, size_t valueLen) {
+        const SongAttr a = SongAttrOf(name, nameLen, next);
         // A repeated name keeps its first value, as a lookup by name finds it.
-        if (a == SA_UNKNOWN || ((st.seen >> a) & 1u))
+        if (a == SA_UNKNOWN || ((seen >> a) & 1u))
             return;
-        st.seen |= uint64_t(1) << a;
-        if (st.fields[a]) {
-            st.fields[a]->assign(value, valueLen);
-        } else if (st.ints[a]) {
-            *st.ints[a] = ParseInt(value);
-        } else {
-            switch (a) {
-            case SA_ARTISTID: song.artistId = ParseU32(value); break;
-            case SA_ALBUMID: song.albumId = ParseU32(value); break;
-            case SA_ADDTIME: song.addTime = ParseInt(value); break;
-            case SA_LASTPLAYTIME: song.lastPlayTime = ParseInt(value); break;
-            case SA_REQUESTLYRIC:
-                song.requestLyricTime = static_cast<uint32_t>(ParseInt(value));
-                break;
-            case SA_MVCHARGE: song.mvCharge = ParseU64(value); break;
-            case SA_SONGCHARGE:
-                st.songCharge = ParseU64(value);
-                st.hasSongCharge = true;
-                break;
-            default: break;
-            }
+        seen |= uint64_t(1) << a;
+        switch (a) {
+        case SA_MUSICRID: rid.assign(value, valueLen); break;
+        case SA_NAME: songName.assign(value, valueLen); break;
+        case SA_ARTIST: artist.assign(value, valueLen); break;
+        case SA_ALBUM: album.assign(value, valueLen); break;
+        case SA_PLAYSOURCE: playSource.assign(value, valueLen); break;
+        case SA_LYRIC: lyricFilePath.assign(value, valueLen); break;
+        case SA_PARENTGROUP: origin.parentGroup.assign(value, valueLen); break;
+        case SA_PARENTLIST: origin.parentList.assign(value, valueLen); break;
+        case SA_MVID: mvid.assign(value, valueLen); break;
+        case SA_MEDIACODES: mediaCodes.assign(value, valueLen); break;
+        case SA_APPROVESN: approveSn.assign(value, valueLen); break;
+        case SA_WEBSOURCE: webSource.assign(value, valueLen); break;
+        // Numbers that keep the field's value when absent, and those whose
+        // absence gives the defaults set above.
+        case SA_RING: hasRing = ParseInt(value); break;
+        case SA_PLAYEDTIMES: playedTimes = ParseInt(value); break;
+        case SA_MULTIVERSION: multiVersion = ParseInt(value); break;
+        case SA_TANMUMV: tanmuMv = ParseInt(value); break;
+        case SA_CLOUDSONG: cloudSong = ParseInt(value); break;
+        case SA_HASREQUESTLYRIC: hasRequestLyric = ParseInt(value); break;
+        case SA_ISCANTDOWNLOAD: cantDownload = ParseInt(value); break;
+        case SA_ISCANTONLINEPLAY: cantOnlinePlay = ParseInt(value); break;
+        case SA_TPAY: tPay = ParseInt(value); break;
+        case SA_FEETYPE: feeType = ParseInt(value); break;
+        case SA_HIGHTHQ: codeHighest = ParseInt(value); break;
+        case SA_SORTDEFINDEX: songDefaultIndex = ParseInt(value); break;
+        case SA_DISINDEX: disIndex = ParseInt(value); break;
+        case SA_SONGORDER: songOrder = ParseInt(value); break;
+        case SA_COPYRIGHTONLINE: copyrightOnline = ParseInt(value); break;
+        case SA_OWNCOPYRIGHT: ownedCopyright = ParseInt(value); break;
+        case SA_ARTISTID: artistId = ParseU32(value); break;
+        case SA_ALBUMID: albumId = ParseU32(value); break;
+        case SA_ADDTIME: addTime = ParseInt(value); break;
+        case SA_LASTPLAYTIME: lastPlayTime = ParseInt(value); break;
+        case SA_REQUESTLYRIC: requestLyricTime = static_cast<uint32_t>(ParseInt(value)); break;
+        case SA_MVCHARGE: mvCharge = ParseU64(value); break;
+        case SA_SONGCHARGE:
+            charge = ParseU64(value);
+            hasSongCharge = true;
+            break;
+        case SA_UNKNOWN: break;
         }
     };
     node.ForEachAttr(attr);
 
-    if (st.hasSongCharge) {
-        songCharge = st.songCharge;
+    if (hasSongCharge) {
+        songCharge = charge;
         const uint64_t denied = ~songCharge;
         playRight = static_cast<int>(denied & 0xF);
         downRight = static_cast<int>((denied >> 4) & 0xF);
