@@ -12,21 +12,6 @@
 
 #include <string>
 
-namespace {
-
-void DumpTree(pugi::xml_node n, std::string& out) {
-    out += '<';
-    out += n.name();
-    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
-        qztest::DumpAttr(a.name(), a.value(), out);
-    out += '>';
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element) DumpTree(c, out);
-    out += "</>";
-}
-
-}  // namespace
-
 QZ_FUZZ_QUIET_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -48,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                           pugi::encoding_utf8));
     std::string tree;
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
-        if (n.type() == pugi::node_element) DumpTree(n, tree);
+        if (n.type() == pugi::node_element) qztest::Dump(n, tree);
     QZ_FUZZ_CHECK(flat == tree);
     return 0;
 }

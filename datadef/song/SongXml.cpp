@@ -75,14 +75,14 @@ public:
             return unknown_;
         // The next few entries, past attributes left out of the element.
         for (size_t i = next, end = std::min(next + 3, N); i < end; ++i)
-            if (len_[i] == len && QzLib::Xml::SameBytes(order_[i].name, name, len)) {
+            if (len_[i] == len && QzLib::SameBytes(order_[i].name, name, len)) {
                 next = i + 1;
                 return order_[i].id;
             }
         const unsigned char b = static_cast<unsigned char>(name[0]);
         for (size_t i = first_[b]; i < last_[b]; ++i) {
             const size_t at = place_[i];
-            if (len_[at] == len && QzLib::Xml::SameBytes(order_[at].name, name, len)) {
+            if (len_[at] == len && QzLib::SameBytes(order_[at].name, name, len)) {
                 next = at + 1;
                 return order_[at].id;
             }

@@ -17,17 +17,6 @@ using QzLib::Xml::FlatScanner;
 
 namespace {
 
-void DumpTree(pugi::xml_node n, std::string& out) {
-    out += '<';
-    out += n.name();
-    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
-        qztest::DumpAttr(a.name(), a.value(), out);
-    out += '>';
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element) DumpTree(c, out);
-    out += "</>";
-}
-
 // The elements of a piece as the parser reads it (the way the piece reader
 // hands a piece to it), or nothing when it refuses the piece.
 bool ParseTree(std::string text, std::string& out) {
@@ -36,7 +25,7 @@ bool ParseTree(std::string text, std::string& out) {
                                  pugi::encoding_utf8))
         return false;
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
-        if (n.type() == pugi::node_element) DumpTree(n, out);
+        if (n.type() == pugi::node_element) qztest::Dump(n, out);
     return true;
 }
 

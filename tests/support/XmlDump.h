@@ -7,6 +7,8 @@
 #include "datadef/host/qzlib/Xml.h"
 #include "datadef/host/qzlib/XmlFlatImpl.h"
 
+#include <pugixml.hpp>
+
 #include <string>
 
 namespace qztest {
@@ -49,6 +51,19 @@ inline bool Dump(const QzLib::Xml::FlatElement& e, std::string& out) {
         lengths = Dump(c, out) && lengths;
     out += "</>";
     return lengths;
+}
+
+// The same for an element of a tree the XML parser made (element children
+// only).
+inline void Dump(pugi::xml_node n, std::string& out) {
+    out += '<';
+    out += n.name();
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+        DumpAttr(a.name(), a.value(), out);
+    out += '>';
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element) Dump(c, out);
+    out += "</>";
 }
 
 }  // namespace qztest

@@ -1,5 +1,7 @@
 #pragma once
 
+// Small byte helpers for the readers of stored files.
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
