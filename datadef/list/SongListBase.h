@@ -46,6 +46,22 @@ namespace QzListImpl {
 // or written on its own, shows what the list's rules gave it. Compares the
 // address only: a song whose list is gone costs nothing and touches nothing.
 void ApplyPendingSerials(const CSongListBase* owner, const CSongInfoBase* song);
+
+// Songs on their way to a list, made ready off the list's thread so that
+// taking them over touches none of them: every song names `owner` as its
+// list already, none is null and none is unnumbered; `largest` is their
+// highest serial (-1 for no songs). A null owner: not made ready.
+struct ReadySongs {
+    CSongListBase* owner = nullptr;
+    int largest = -1;
+};
+// Makes `songs` ready for `owner` when none is null or unnumbered (the songs
+// are then given `owner` as their list); otherwise touches nothing and gives
+// a null owner. For songs that no list holds and no other thread reaches.
+ReadySongs MakeSongsReady(std::vector<CSongInfoBase*>& songs, CSongListBase* owner);
+// Songs made ready that no list took over name no list again, so that
+// destroying them never reaches the list they were meant for.
+void UnreadySongs(std::vector<CSongInfoBase*>& songs, const ReadySongs& ready);
 }  // namespace QzListImpl
 
 class QZDATADEF_API CSongListBase {
@@ -187,6 +203,10 @@ protected:
     std::string MakeFileName(std::vector<std::string>& parts);
     int RealLoad();
     int RealLoadSongInfo();
+    // AttachSongInfo of songs made ready for this list (the loader's hand-over):
+    // the same result, without touching the songs when the list holds none.
+    unsigned int AttachReadySongs(std::vector<CSongInfoBase*>& in,
+                                  const QzListImpl::ReadySongs& ready);
     // Restores a damaged list file of the list groups from the player's
     // backups, or writes an empty song file; non-zero on success.
     int RepairListFile(const std::string& path, int& nRepairMethod, int& nRepairErrCode);

@@ -355,6 +355,47 @@ unsigned int CSongListBase::AttachSongInfo(std::vector<CSongInfoBase*>& in) {
     return static_cast<unsigned int>(songs.size());
 }
 
+QzListImpl::ReadySongs QzListImpl::MakeSongsReady(std::vector<CSongInfoBase*>& songs,
+                                                  CSongListBase* owner) {
+    ReadySongs ready;
+    if (!owner) return ready;
+    int largest = -1;
+    for (const CSongInfoBase* song : songs) {
+        // A null entry or a song that the list would number takes the
+        // attach's own pass.
+        if (!song) return ready;
+        const int serial = song->GetSongDefaultIndex();
+        if (serial < 0) return ready;
+        largest = std::max(largest, serial);
+    }
+    for (CSongInfoBase* song : songs) song->SetParent(owner);
+    ready.owner = owner;
+    ready.largest = largest;
+    return ready;
+}
+
+void QzListImpl::UnreadySongs(std::vector<CSongInfoBase*>& songs, const ReadySongs& ready) {
+    if (!ready.owner) return;
+    for (CSongInfoBase* song : songs)
+        if (song && song->GetParent() == ready.owner) song->SetParent(nullptr);
+}
+
+unsigned int CSongListBase::AttachReadySongs(std::vector<CSongInfoBase*>& in,
+                                             const QzListImpl::ReadySongs& ready) {
+    FlushSerials();
+    // AttachSongInfo into a list without songs: no song is null and none is
+    // numbered there, each is given this list (it names it already) and the
+    // largest serial becomes the list's; nothing is re-paired.
+    if (ready.owner != this || !songs.empty() || &in == &songs) return AttachSongInfo(in);
+    loaded = 1;
+    loadingState = ListLoadingComplete;
+    songs.swap(in);
+    maxSongsSerialNum = ready.largest;
+    in.clear();
+    TryBuildIndex();
+    return static_cast<unsigned int>(songs.size());
+}
+
 void CSongListBase::DetachSongInfo(std::vector<CSongInfoBase*>* out) {
     FlushSerials();
     if (out && out != &songs) songs.swap(*out);

@@ -106,6 +106,7 @@ loading_job::~loading_job() {
 }
 
 loading_result::~loading_result() {
+    QzListImpl::UnreadySongs(songs, ready);
     for (CSongInfoBase* song : songs) delete song;
 }
 
@@ -248,6 +249,7 @@ int CSongListMgr::AsyncLoadingWorkFunc(work_context*, void* param) {
         result->fullName = copy->GetFullName();
         copy->DetachSongInfo(&result->songs);
         result->final = false;
+        result->ready = QzListImpl::MakeSongsReady(result->songs, pair.first);
         PostResult(job->queue, "AsyncLoadingWorkFunc.1", job->manager, result);
     }
     loading_result* last = new loading_result;
@@ -290,7 +292,7 @@ int CSongListMgr::OnLoadingCompleteUIWorkFunc(work_context* context, void* param
             // them twice.
             if (found->GetLoadingState() == ListLoadingInProgress && !found->loaded) {
                 target = found;
-                target->AttachSongInfo(result->songs);
+                target->AttachReadySongs(result->songs, result->ready);
             }
         } else {
             DebugTrace(kNotExisted, result->fullName.c_str(), PointerText(result->list).c_str());
@@ -321,11 +323,14 @@ int CSongListMgr::OnLoadingOverlappedCompleteUIWorkFunc(work_context* context, v
         overlapped_read::ReleaseRead(read);
         return 0;
     }
-    loading_result* result = new loading_result;
-    result->list = read->list;
-    result->fullName = read->copy->GetFullName();
-    read->copy->DetachSongInfo(&result->songs);
-    result->final = false;
+    loading_result* result = QzLoading::TakeReadResult(read);
+    if (!result) {
+        result = new loading_result;
+        result->list = read->list;
+        result->fullName = read->copy->GetFullName();
+        read->copy->DetachSongInfo(&result->songs);
+        result->final = false;
+    }
     OnLoadingCompleteUIWorkFunc(context, result);
     overlapped_read::ReleaseRead(read);
     return 0;

@@ -17,6 +17,7 @@
 
 #include "datadef/QzExport.h"
 #include "datadef/host/platform/Platform.h"
+#include "datadef/list/SongListBase.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +40,8 @@ struct work_context {
 
 // True when the queue that runs the item is stopping.
 inline bool IsWorkQueueStopping(work_context* context) {
-    return context && context->stopEvent && context->stopEvent->Wait(0);
+    // A look at the flag, as a wait of no time would give, without the wait.
+    return context && context->stopEvent && context->stopEvent->IsSet();
 }
 
 // A work item: called with the object and the parameter it was queued with,
@@ -127,6 +129,9 @@ struct QZDATADEF_API loading_result {
     std::string fullName;           // its full name when the copy was made
     std::vector<CSongInfoBase*> songs;
     bool final = false;
+    // Set when the background side made the songs ready for `list`, so that
+    // handing them over touches none of them on the UI thread.
+    QzListImpl::ReadySongs ready;
 
     loading_result() = default;
     // Songs that no list took over are destroyed with the record.
@@ -166,11 +171,13 @@ struct QZDATADEF_API overlapped_read {
     // Opens the file, sizes the buffer, binds the file to `queue` and starts
     // the read; false when any step fails (damaged 1 only for the open).
     static bool StartRead(overlapped_read* read, const std::string& path);
-    // Signals doneEvent, closes the file, frees the buffer (when still held)
-    // and the record.
+    // Signals doneEvent, closes the file and frees the buffer (when still
+    // held), and frees the record (one made by Create) with the songs it
+    // still carries.
     static void ReleaseRead(overlapped_read* read);
     // The read has finished (bytesRead is set); on a completion thread. The
-    // text is parsed into the copy and freed here, before the hand-over.
+    // text is parsed into the copy, the file closed and the text freed here,
+    // and the songs made ready for the hand-over.
     int OnReadComplete(work_context* context, void* param);
 };
 

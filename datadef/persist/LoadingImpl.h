@@ -27,6 +27,11 @@ size_t LiveReadCount();
 void NoteReadCreated();
 void NoteReadReleased();
 
+// The record for the UI thread that a read's completion made (the list, its
+// full name and its songs, made ready), taken out of the read; null when the
+// completion made none. The read must come from overlapped_read::Create.
+loading_result* TakeReadResult(overlapped_read* read);
+
 }  // namespace QzLoading
 
 // The work items of the loader, as the queue calls them: each forwards to the

@@ -22,6 +22,13 @@ namespace {
 
 constexpr uint32_t kWaitSliceMs = 1000;
 
+// What Create makes: the request and the record for the UI thread that its
+// completion prepares.
+struct ReadRecord : overlapped_read {
+    loading_result* result = nullptr;
+    ~ReadRecord() { delete result; }
+};
+
 // The Windows error a failed open would have given.
 uint32_t OpenError(int err) {
     switch (err) {
@@ -72,8 +79,15 @@ void DrainThenRelease(std::vector<QzPlatform::Event*> events, loading_job* job) 
 
 }  // namespace
 
+loading_result* QzLoading::TakeReadResult(overlapped_read* read) {
+    ReadRecord* record = static_cast<ReadRecord*>(read);
+    loading_result* result = record->result;
+    record->result = nullptr;
+    return result;
+}
+
 overlapped_read* overlapped_read::Create() {
-    overlapped_read* read = new overlapped_read();  // value-initialised: all zero
+    overlapped_read* read = new ReadRecord();  // value-initialised: all zero
     read->file = -1;
     read->self = read;
     read->alloc = &std::malloc;
@@ -118,7 +132,7 @@ void overlapped_read::ReleaseRead(overlapped_read* read) {
     if (read->buffer) read->release(read->buffer);
     read->buffer = nullptr;
     read->capacity = 0;
-    delete read;
+    delete static_cast<ReadRecord*>(read);
     QzLoading::NoteReadReleased();
     // Last: the worker may release the copy as soon as it sees this.
     if (done) done->Set();
@@ -137,11 +151,27 @@ int overlapped_read::OnReadComplete(work_context* context, void*) {
         return 0;
     }
     if (bytesRead > 1 && copy->RealLoadSongInfoFromString(buffer) == 0) damaged = 2;
-    // The text is no longer needed: it goes here, off the UI thread, which
-    // would otherwise hand hundreds of kilobytes back to the system per list.
+    // The text and the file are no longer needed: they go here, off the UI
+    // thread, which would otherwise hand hundreds of kilobytes back to the
+    // system and close a file per list.
     if (buffer) release(buffer);
     buffer = nullptr;
     capacity = 0;
+    if (file >= 0) QzPlatform::CloseFile(file);
+    file = -1;
+    // The record the UI step hands over is made here too, its songs ready for
+    // the live list: the UI thread then only looks the list up and takes them.
+    // The copy's names never change, so its full name is the one the UI step
+    // would read.
+    if (!damaged) {
+        loading_result* result = new loading_result;
+        result->list = list;
+        result->fullName = copy->GetFullName();
+        copy->DetachSongInfo(&result->songs);
+        result->final = false;
+        result->ready = QzListImpl::MakeSongsReady(result->songs, list);
+        static_cast<ReadRecord*>(this)->result = result;
+    }
     if (queue->QueueWorkItem("CSongListMgr.UIWorkFunc", WorkTargetUI, &LoadingAccess::ReadUI,
                              manager, this) < 0)
         ReleaseRead(this);

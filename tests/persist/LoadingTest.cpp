@@ -411,6 +411,50 @@ TEST_P(LoadingThreaded, SongAddedWhileQueuedStaysOnceWhenTheFileIsEmpty) {
     EXPECT_TRUE(WaitLoaderIdle());
 }
 
+// The songs handed over come with their owner and serial numbers as the
+// attach gives them: a list the host filled meanwhile, holding a renumbering
+// still pending while its songs are on their way, keeps its own songs first
+// and renumbers all; the others take the numbers their files were read with.
+TEST_P(LoadingThreaded, HandedOverSongsNameTheirListAndKeepTheirNumbers) {
+    Build(RealTree());
+    CSongListBase* def = Find(plans[0]);
+    CWorkQueue queue;
+    RecordingListener listener;
+    ASSERT_TRUE(mgr->SetLoadingMethod(GetParam()));
+    ASSERT_TRUE(mgr->StartLoading(&queue, &listener));
+    // More songs than are renumbered at once: the last renumbering waits.
+    const int added = 70;
+    std::vector<std::string> expect;
+    for (int i = 0; i < added; ++i) {
+        CSongInfoBase* song = new CSongInfoBase;
+        song->SetSongName("added" + std::to_string(i));
+        ASSERT_GE(mgr->AddSongInfo(def, song, -1), 0);
+        expect.push_back(song->GetSongName());
+    }
+    ASSERT_TRUE(queue.RunUntil([&] { return listener.Count("tree") == 1; }, 30000));
+
+    expect.insert(expect.end(), plans[0].songs.begin(), plans[0].songs.end());
+    EXPECT_EQ(expect, SongNames(def));
+    const int n = static_cast<int>(expect.size());
+    EXPECT_EQ(n - 1, def->GetMaxSongsSerialNum());
+    for (const ListSpec& s : plans) {
+        if (s.onDemand) continue;
+        CSongListBase* list = Find(s);
+        std::vector<CSongInfoBase*>& songs = *list->GetSongInfoVector();
+        if (list != def) {
+            EXPECT_EQ(s.songs, SongNames(list)) << s.name;
+            EXPECT_EQ(static_cast<int>(songs.size()) - 1, list->GetMaxSongsSerialNum()) << s.name;
+        }
+        for (size_t i = 0; i < songs.size(); ++i) {
+            EXPECT_EQ(list, songs[i]->GetParent()) << s.name << " " << i;
+            EXPECT_EQ(static_cast<int>(songs.size() - 1 - i), songs[i]->GetSongDefaultIndex())
+                << s.name << " " << i;
+        }
+    }
+    queue.Stop();
+    EXPECT_TRUE(WaitLoaderIdle());
+}
+
 TEST_P(LoadingThreaded, ListsDeletedOrRenamedWhileLoading) {
     Build(RealTree());
     TraceRecorder trace;
