@@ -252,7 +252,7 @@ void SortRange(std::vector<CSongInfoBase*>& songs, size_t first, size_t last,
                 if (!asc) biased = ~biased;
                 packed.push_back(static_cast<uint64_t>(biased) << 32 | static_cast<uint32_t>(i));
             }
-            std::sort(packed.begin(), packed.end());
+            SortByHighWord(packed);
             for (size_t i = 0; i < n; ++i) range[i] = entries[packed[i] & 0xFFFFFFFFu].second;
             return;
         } else {
@@ -267,6 +267,36 @@ void SortRange(std::vector<CSongInfoBase*>& songs, size_t first, size_t last,
         return;
     }
     }
+}
+
+void SortByHighWord(std::vector<uint64_t>& values) {
+    const size_t n = values.size();
+    if (n < 256) {
+        std::sort(values.begin(), values.end());
+        return;
+    }
+    // Four stable passes, one per byte of the high word, lowest first; a pass
+    // whose byte is the same in every value is skipped. Equal high words keep
+    // the order of their positions, which is the order of the low words.
+    size_t counts[4][256] = {};
+    for (uint64_t v : values)
+        for (int b = 0; b < 4; ++b) ++counts[b][(v >> (32 + 8 * b)) & 0xFF];
+    std::vector<uint64_t> other(n);
+    uint64_t* from = values.data();
+    uint64_t* to = other.data();
+    for (int b = 0; b < 4; ++b) {
+        size_t* count = counts[b];
+        if (count[(from[0] >> (32 + 8 * b)) & 0xFF] == n) continue;
+        size_t start = 0;
+        for (int d = 0; d < 256; ++d) {
+            const size_t c = count[d];
+            count[d] = start;
+            start += c;
+        }
+        for (size_t i = 0; i < n; ++i) to[count[(from[i] >> (32 + 8 * b)) & 0xFF]++] = from[i];
+        std::swap(from, to);
+    }
+    if (from != values.data()) std::copy(from, from + n, values.data());
 }
 
 void Shuffle(std::vector<CSongInfoBase*>& songs, int (*rng)()) {

@@ -30,6 +30,11 @@ void Shuffle(std::vector<CSongInfoBase*>& songs, int (*rng)());
 // 2^32, no digits give 0.
 uint32_t ReadUnsigned32(const std::string& text);
 
+// Sorts values whose low 32 bits, in the order given, are strictly increasing
+// (a position): the result is that of std::sort, found by a stable radix sort
+// of the high 32 bits.
+void SortByHighWord(std::vector<uint64_t>& values);
+
 // The key by which DeleteRepeat tells duplicates apart.
 std::string DuplicateKey(const CSongInfoBase* song);
 

@@ -475,6 +475,28 @@ TEST_F(Sorting, EqualAddTimesKeepTheirOrder) {
     }
 }
 
+TEST(SortingKeys, RadixSortOfPackedKeysIsStdSort) {
+    // Few distinct keys (long runs of equal ones), keys spread over all 32
+    // bits, keys that differ in one byte only, and sizes around the cut-over.
+    std::mt19937 gen(777);
+    for (size_t n : {0u, 1u, 255u, 256u, 257u, 5000u, 70000u}) {
+        for (int shape = 0; shape < 4; ++shape) {
+            std::vector<uint64_t> values;
+            for (size_t i = 0; i < n; ++i) {
+                uint32_t key = gen();
+                if (shape == 0) key %= 7;
+                if (shape == 2) key = 0x12340000u | (key & 0xFF00u);
+                if (shape == 3) key = i % 3 ? 0xFFFFFFFFu : 0u;
+                values.push_back(static_cast<uint64_t>(key) << 32 | static_cast<uint32_t>(i));
+            }
+            std::vector<uint64_t> want = values;
+            std::sort(want.begin(), want.end());
+            QzSorting::SortByHighWord(values);
+            ASSERT_EQ(values, want) << "n " << n << " shape " << shape;
+        }
+    }
+}
+
 TEST_F(Sorting, MixedCloudAddTimesStayInsideTheList) {
     // Upload and add times can contradict each other (a < b < c < a): the sort
     // must still give back exactly the songs it was given.
