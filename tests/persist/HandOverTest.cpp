@@ -170,12 +170,14 @@ TEST(HandOver, MakeSongsReadyTouchesNothingItCannotVouchFor) {
         EXPECT_EQ(c.ready ? &list : nullptr, ready.owner);
         EXPECT_EQ(c.largest, ready.largest);
         for (CSongInfoBase* song : songs) {
-            if (song) EXPECT_EQ(c.ready ? &list : &source, song->GetParent());
+            if (!song) continue;
+            EXPECT_EQ(c.ready ? &list : &source, song->GetParent());
         }
         // Not taken over: the songs name no list when they go.
         QzListImpl::UnreadySongs(songs, ready);
         for (CSongInfoBase* song : songs) {
-            if (song) EXPECT_EQ(c.ready ? nullptr : &source, song->GetParent());
+            if (!song) continue;
+            EXPECT_EQ(c.ready ? nullptr : &source, song->GetParent());
         }
         for (CSongInfoBase* song : songs) delete song;
     }
