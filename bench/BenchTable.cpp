@@ -179,7 +179,9 @@ int main(int argc, char** argv) {
             figure = c->second;
         }
         char ratio[32], target[32];
-        std::snprintf(ratio, sizeof ratio, figure >= 100 ? "%.0f" : "%.2f", figure);
+        // Figures under 0.1 (the UI shares) keep three decimals.
+        std::snprintf(ratio, sizeof ratio, figure >= 100 ? "%.0f" : figure < 0.1 ? "%.3f" : "%.2f",
+                      figure);
         std::snprintf(target, sizeof target, row.target > 0 ? "<= %g" : "", row.target);
         const char* met = row.target > 0 ? (figure <= row.target ? "yes" : "no") : "";
         std::printf("| %s | %s | %s | %s | %s | %s |\n", row.what, lib.c_str(), anchor.c_str(),
