@@ -17,6 +17,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -263,27 +265,12 @@ int CSongListBase::RealLoadSongInfo() {
     // piece turned into songs and dropped before the next is parsed; any other
     // file (or a damaged one) is read whole, which decides what happens.
     std::vector<CSongInfoBase*> fresh;
-    auto each = [&](QzLib::Xml::iterator& element) { ReadOneSong(element, fresh); };
-    // Songs of the library's own kinds are read from the plain form without a
-    // parse tree.
-    const std::unique_ptr<CSongInfoBase> probe(CreateSongInfo());
-    const int pieces =
-        probe && QzSongXml::FlatReader::Reads(*probe)
-            ? QzLib::Xml::ReadChildrenFlat(path, "so", each,
-                                           [&](const QzLib::Xml::FlatElement& element) {
-                                               CSongInfoBase* song = CreateSongInfo();
-                                               if (!song) return;
-                                               QzSongXml::FlatReader::Load(*song, element);
-                                               KeepReadSong(song, fresh);
-                                           })
-            : XmlNode::ReadChildren(path, "so", each);
+    const int pieces = ReadSongPieces(&path, nullptr, 0, fresh);
     if (pieces == 1) {
         YL_Log(kLoadLog, 0, kLoadSource, "load suc[%s]", path.c_str());
         TakeReadSongs(fresh, true, keepAdded);
         return 1;
     }
-    for (CSongInfoBase* song : fresh) delete song;
-    fresh.clear();
     XmlNode doc;
     if (pieces != 0 && doc.LoadFile(path) && doc.IsValid()) {
         YL_Log(kLoadLog, 0, kLoadSource, "load suc[%s]", path.c_str());
@@ -369,9 +356,40 @@ int CSongListBase::RepairListFile(const std::string& path, int& nRepairMethod,
     return emptyFile.SaveFile(path);
 }
 
+int CSongListBase::ReadSongPieces(const std::string* path, const char* text, size_t size,
+                                  std::vector<CSongInfoBase*>& fresh) {
+    auto each = [&](QzLib::Xml::iterator& element) { ReadOneSong(element, fresh); };
+    // Songs of the library's own kinds are read from the plain form without a
+    // parse tree.
+    std::function<void(const QzLib::Xml::FlatElement&)> flat;
+    const std::unique_ptr<CSongInfoBase> probe(CreateSongInfo());
+    if (probe && QzSongXml::FlatReader::Reads(*probe))
+        flat = [&](const QzLib::Xml::FlatElement& element) {
+            CSongInfoBase* song = CreateSongInfo();
+            if (!song) return;
+            QzSongXml::FlatReader::Load(*song, element);
+            KeepReadSong(song, fresh);
+        };
+    const int pieces = path ? QzLib::Xml::ReadChildrenFlat(*path, "so", each, flat)
+                            : QzLib::Xml::ReadChildrenFlatFromText(text, size, "so", each, flat);
+    if (pieces != 1) {
+        for (CSongInfoBase* song : fresh) delete song;
+        fresh.clear();
+    }
+    return pieces;
+}
+
 int CSongListBase::RealLoadSongInfoFromString(const char* text) {
     if (!text) return 0;
     loaded = 1;
+    // The text in the library's own form is read a piece at a time as a file
+    // is; any other is parsed whole, which decides what happens.
+    std::vector<CSongInfoBase*> fresh;
+    if (ReadSongPieces(nullptr, text, std::strlen(text), fresh) == 1) {
+        // The loader rebuilds the index when it hands the songs over.
+        TakeReadSongs(fresh, false, false);
+        return 1;
+    }
     XmlNode doc;
     if (!doc.loadString(text) || !doc.IsValid()) return 0;
     if (doc.TagName() == "pl") return 0;

@@ -248,6 +248,11 @@ private:
     // A song read from its element joins `fresh` only with a name and when
     // valid; otherwise it is destroyed.
     static void KeepReadSong(CSongInfoBase* song, std::vector<CSongInfoBase*>& fresh);
+    // The songs of a song file read a piece at a time into `fresh`, from the
+    // file `path` or, when it is null, from `size` bytes of `text`; the answer
+    // of XmlNode::ReadChildren. Unless it is 1, `fresh` is left empty.
+    int ReadSongPieces(const std::string* path, const char* text, size_t size,
+                       std::vector<CSongInfoBase*>& fresh);
     // The songs read from a file become the list's songs.
     void TakeReadSongs(std::vector<CSongInfoBase*>& fresh, bool enterIndex, bool keepAdded);
     void SetLoadedSongs(std::vector<CSongInfoBase*>& fresh);

@@ -111,6 +111,25 @@ int CompareWithLoadFile(const std::string& path) {
     if (answer == 1) {
         EXPECT_EQ(plain, pieces);
     }
+    // The same bytes from memory: the same answer and children.
+    const std::string bytes = qztest::ReadFileBytes(path);
+    std::vector<std::string> fromText;
+    const int textAnswer = QzLib::Xml::ReadChildrenFlatFromText(
+        bytes.data(), bytes.size(), "so",
+        [&](iterator& it) {
+            fromText.emplace_back();
+            qztest::Dump(*it, fromText.back());
+        },
+        [&](const QzLib::Xml::FlatElement& e) {
+            fromText.emplace_back();
+            EXPECT_TRUE(qztest::Dump(e, fromText.back()));
+        });
+    if (answer != 0) {
+        EXPECT_EQ(textAnswer, answer);
+    }
+    if (answer == 1) {
+        EXPECT_EQ(fromText, pieces);
+    }
     XmlNode whole;
     const bool loaded = whole.LoadFile(path) && whole.IsValid();
     if (answer == 0) {

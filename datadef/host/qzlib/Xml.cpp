@@ -469,6 +469,18 @@ public:
         return failed ? 0 : answer;
     }
 
+    // The same for text in memory (a copy is read, the text is not changed).
+    int ReadText(const char* text, size_t size) {
+        try {
+            buffer_.reset(new char[size ? size : 1]);
+            if (size) std::memcpy(buffer_.get(), text, size);
+            size_ = len_ = size;
+            return Take(true) ? 1 : -1;
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+    }
+
 private:
     static constexpr size_t kBlock = size_t(1) << 20;  // one read
     static constexpr size_t kPiece = size_t(1) << 16;  // text parsed at once
@@ -653,8 +665,16 @@ int ReadChildrenFlat(const std::string& path, const char* rootTag,
                      const std::function<void(iterator&)>& each,
                      const std::function<void(const FlatElement&)>& flat) {
     if (!rootTag || !*rootTag) return -1;
-    PieceReader reader(rootTag, each, &flat);
+    PieceReader reader(rootTag, each, flat ? &flat : nullptr);
     return reader.Read(path);
+}
+
+int ReadChildrenFlatFromText(const char* text, size_t size, const char* rootTag,
+                             const std::function<void(iterator&)>& each,
+                             const std::function<void(const FlatElement&)>& flat) {
+    if (!text || !rootTag || !*rootTag) return -1;
+    PieceReader reader(rootTag, each, flat ? &flat : nullptr);
+    return reader.ReadText(text, size);
 }
 
 int XmlNode::loadString(const char* text) {

@@ -109,10 +109,17 @@ class iterator;
 
 // XmlNode::ReadChildren, with the children of each piece in the plain form
 // handed to `flat` instead of `each` (both in document order, as the pieces
-// come); the results are those of ReadChildren.
+// come); the results are those of ReadChildren. An empty `flat`: every piece
+// goes to `each`.
 int ReadChildrenFlat(const std::string& path, const char* rootTag,
                      const std::function<void(iterator&)>& each,
                      const std::function<void(const FlatElement&)>& flat);
+// The same for a document's text in memory, `size` bytes from `text`, as
+// XmlNode::loadString would read those bytes; never 0 (nothing is read from a
+// file).
+int ReadChildrenFlatFromText(const char* text, size_t size, const char* rootTag,
+                             const std::function<void(iterator&)>& each,
+                             const std::function<void(const FlatElement&)>& flat);
 
 }  // namespace Xml
 }  // namespace QzLib
