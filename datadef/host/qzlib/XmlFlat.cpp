@@ -112,14 +112,17 @@ const char* FlatElement::FindAttr(const char* name) const {
 }
 
 bool FlatScanner::Scan(char* text, size_t size) {
-    if (!Read(text, size)) return false;
+    if (!Read(text, size)) {
+        top_ = kNone;  // nothing of a declined piece is handed out
+        return false;
+    }
     Commit();
     return true;
 }
 
 bool FlatScanner::Read(char* text, size_t size) {
-    // A value that long is left to the parser (its length's top bit marks an
-    // entity while the piece is read).
+    // A piece of 2 GiB or more is left to the parser: while a piece is read,
+    // the top bit of a value's length marks an entity in it.
     if (size >= kEntityBit) return false;
     const Classes& k = Cls();
     elements_.clear();
@@ -129,9 +132,9 @@ bool FlatScanner::Read(char* text, size_t size) {
     char* p = text;
     char* const end = text + size;
     for (;;) {
-        // Text between elements is ignored, as the parser drops or keeps it
-        // apart from the elements; only markup matters.
-        // A zero byte would end the text for the parser: left to it.
+        // Text between elements is skipped: the parser drops it or keeps it
+        // apart from the elements, which are all that is read. A zero byte
+        // would end the text for the parser: left to it.
         while (p < end && *p != '<') {
             if (*p == '\0') return false;
             ++p;
