@@ -67,6 +67,15 @@ size_t LiveReadCount() { return g_liveReads.load(); }
 void NoteReadCreated() { ++g_liveReads; }
 void NoteReadReleased() { --g_liveReads; }
 
+loading_result* ListResult(CSongListBase* list, CSongListBase* copy) {
+    loading_result* result = new loading_result;
+    result->list = list;
+    result->fullName = copy->GetFullName();
+    copy->DetachSongInfo(&result->songs);
+    result->final = false;
+    return result;
+}
+
 }  // namespace QzLoading
 
 namespace {
@@ -244,11 +253,7 @@ int CSongListMgr::AsyncLoadingWorkFunc(work_context*, void* param) {
         // only what the file gives may travel, even when it cannot be read.
         copy->DetachSongInfo(nullptr);
         if (copy->IsSongListNode()) copy->RealLoadSongInfo();
-        loading_result* result = new loading_result;
-        result->list = pair.first;
-        result->fullName = copy->GetFullName();
-        copy->DetachSongInfo(&result->songs);
-        result->final = false;
+        loading_result* result = QzLoading::ListResult(pair.first, copy);
         result->ready = QzListImpl::MakeSongsReady(result->songs, pair.first);
         PostResult(job->queue, "AsyncLoadingWorkFunc.1", job->manager, result);
     }
@@ -324,13 +329,7 @@ int CSongListMgr::OnLoadingOverlappedCompleteUIWorkFunc(work_context* context, v
         return 0;
     }
     loading_result* result = QzLoading::TakeReadResult(read);
-    if (!result) {
-        result = new loading_result;
-        result->list = read->list;
-        result->fullName = read->copy->GetFullName();
-        read->copy->DetachSongInfo(&result->songs);
-        result->final = false;
-    }
+    if (!result) result = QzLoading::ListResult(read->list, read->copy);
     OnLoadingCompleteUIWorkFunc(context, result);
     overlapped_read::ReleaseRead(read);
     return 0;

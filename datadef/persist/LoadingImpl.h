@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+class CSongListBase;
 class CSongListMgr;
 
 // Writes a formatted line (at most 2047 bytes) to the debugger output.
@@ -26,6 +27,10 @@ size_t LiveJobCount();
 size_t LiveReadCount();
 void NoteReadCreated();
 void NoteReadReleased();
+
+// The record for the UI thread of one list loaded into `copy`: the live list,
+// the copy's full name and the copy's songs (the copy keeps none).
+loading_result* ListResult(CSongListBase* list, CSongListBase* copy);
 
 // The record for the UI thread that a read's completion made (the list, its
 // full name and its songs, made ready), taken out of the read; null when the

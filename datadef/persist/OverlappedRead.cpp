@@ -164,11 +164,7 @@ int overlapped_read::OnReadComplete(work_context* context, void*) {
     // The copy's names never change, so its full name is the one the UI step
     // would read.
     if (!damaged) {
-        loading_result* result = new loading_result;
-        result->list = list;
-        result->fullName = copy->GetFullName();
-        copy->DetachSongInfo(&result->songs);
-        result->final = false;
+        loading_result* result = QzLoading::ListResult(list, copy);
         result->ready = QzListImpl::MakeSongsReady(result->songs, list);
         static_cast<ReadRecord*>(this)->result = result;
     }

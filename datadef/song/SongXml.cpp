@@ -38,7 +38,9 @@ uint32_t ParseU32(const char* text) {
 uint64_t ParseU64(const char* text) { return ParseDecimal(text); }
 
 bool ParseBool(const char* text) {
-    return ParseDecimal(text) != 0 || std::strcmp(text, "true") == 0;
+    bool value = false;
+    QzLib::Xml::detail::ReadValue(text, value);
+    return value;
 }
 
 // Attribute names to ids. Elements are mostly written in the order of the

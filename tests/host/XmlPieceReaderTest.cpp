@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -88,47 +89,45 @@ std::string Damage(std::mt19937& rng, std::string text) {
     }
 }
 
+// The children a reader hands over, dumped in order, whichever of its two
+// callbacks gets them.
+struct Collected {
+    std::vector<std::string> dumps;
+    const std::function<void(iterator&)> each = [this](iterator& it) {
+        dumps.emplace_back();
+        qztest::Dump(*it, dumps.back());
+    };
+    const std::function<void(const QzLib::Xml::FlatElement&)> flat =
+        [this](const QzLib::Xml::FlatElement& e) {
+            dumps.emplace_back();
+            EXPECT_TRUE(qztest::Dump(e, dumps.back()));
+        };
+    Collected() = default;
+    Collected(const Collected&) = delete;  // the callbacks capture this object
+};
+
 // 1, 0 or -1 as ReadChildren answered, after checking the answer against
 // LoadFile, and ReadChildrenFlat's against ReadChildren's.
 int CompareWithLoadFile(const std::string& path) {
-    std::vector<std::string> pieces;
-    const int answer = XmlNode::ReadChildren(path, "so", [&](iterator& it) {
-        pieces.emplace_back();
-        qztest::Dump(*it, pieces.back());
-    });
-    std::vector<std::string> plain;
-    const int plainAnswer = QzLib::Xml::ReadChildrenFlat(
-        path, "so",
-        [&](iterator& it) {
-            plain.emplace_back();
-            qztest::Dump(*it, plain.back());
-        },
-        [&](const QzLib::Xml::FlatElement& e) {
-            plain.emplace_back();
-            EXPECT_TRUE(qztest::Dump(e, plain.back()));
-        });
+    Collected tree;
+    const int answer = XmlNode::ReadChildren(path, "so", tree.each);
+    const std::vector<std::string>& pieces = tree.dumps;
+    Collected plain;
+    const int plainAnswer = QzLib::Xml::ReadChildrenFlat(path, "so", plain.each, plain.flat);
     EXPECT_EQ(plainAnswer, answer);
     if (answer == 1) {
-        EXPECT_EQ(plain, pieces);
+        EXPECT_EQ(plain.dumps, pieces);
     }
     // The same bytes from memory: the same answer and children.
     const std::string bytes = qztest::ReadFileBytes(path);
-    std::vector<std::string> fromText;
-    const int textAnswer = QzLib::Xml::ReadChildrenFlatFromText(
-        bytes.data(), bytes.size(), "so",
-        [&](iterator& it) {
-            fromText.emplace_back();
-            qztest::Dump(*it, fromText.back());
-        },
-        [&](const QzLib::Xml::FlatElement& e) {
-            fromText.emplace_back();
-            EXPECT_TRUE(qztest::Dump(e, fromText.back()));
-        });
+    Collected fromText;
+    const int textAnswer = QzLib::Xml::ReadChildrenFlatFromText(bytes.data(), bytes.size(), "so",
+                                                                fromText.each, fromText.flat);
     if (answer != 0) {
         EXPECT_EQ(textAnswer, answer);
     }
     if (answer == 1) {
-        EXPECT_EQ(fromText, pieces);
+        EXPECT_EQ(fromText.dumps, pieces);
     }
     XmlNode whole;
     const bool loaded = whole.LoadFile(path) && whole.IsValid();

@@ -656,9 +656,7 @@ private:
 
 int XmlNode::ReadChildren(const std::string& path, const char* rootTag,
                           const std::function<void(iterator&)>& each) {
-    if (!rootTag || !*rootTag) return -1;
-    PieceReader reader(rootTag, each, nullptr);
-    return reader.Read(path);
+    return ReadChildrenFlat(path, rootTag, each, {});
 }
 
 int ReadChildrenFlat(const std::string& path, const char* rootTag,
