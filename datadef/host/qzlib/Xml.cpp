@@ -166,6 +166,13 @@ public:
     void Feed(const char* data, size_t n) {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
         for (size_t i = 0; i < n && !found_; ++i) {
+            // Runs of ASCII, most of the text, are passed eight bytes at a time.
+            if (state_ == 0) {
+                uint64_t word;
+                while (i + 8 <= n && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0))
+                    i += 8;
+                if (i >= n) break;
+            }
             const unsigned char c = p[i];
             switch (state_) {
                 case 0:  // at the start of a character
@@ -476,6 +483,24 @@ int XmlNode::LoadBytes(std::string bytes) {
         doc_->lastError = "Out of memory";
         node_ = nullptr;
         return 0;
+    }
+}
+
+bool IsAttributeName(const char* name) {
+    if (!name || !*name) return false;
+    // Decided by the parser that reads the files back, so that what passes is
+    // exactly what reads back as itself.
+    try {
+        std::string text = "<p ";
+        text += name;
+        text += "=\"\"/>";
+        pugi::xml_document doc;
+        if (!doc.load_buffer_inplace(&text[0], text.size(), pugi::parse_default, pugi::encoding_utf8))
+            return false;
+        pugi::xml_attribute attr = doc.document_element().first_attribute();
+        return attr && !attr.next_attribute() && std::strcmp(attr.name(), name) == 0;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
 }
 

@@ -165,6 +165,11 @@ private:
     void* node_ = nullptr;  // the element inside doc_, null for none
 };
 
+// Whether `name` can stand as an attribute name in a file that reads back:
+// not empty, starting with a letter, "_", ":" or a byte above 0x7F, and
+// holding only those, digits, "-" and "." (no blank, quote, "=", "<", ...).
+QZDATADEF_API bool IsAttributeName(const char* name);
+
 // Whether a whole XML text is valid in the encoding it declares: UTF-8 or
 // UTF-16 by its byte-order mark or declaration; GB18030 (two- and four-byte
 // sequences) when declared so; otherwise GBK by the library's own rule (lead
