@@ -8,6 +8,9 @@
 #include "datadef/song/NetResource.h"
 #include "datadef/song/SongInfoBase.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace QzInterchange {
 
 using namespace detail;
@@ -25,28 +28,30 @@ const FormatRow kFormats[] = {
     {PlaylistFormat::XSPF, "xspf"},
 };
 
-// The extension of a path or URL (what follows the last "." of its last part,
-// before any query), lower case; "" when none.
-std::string ExtensionOf(const std::string& text) {
-    std::string t = text.substr(0, text.find_first_of("?#"));
-    const size_t sep = t.find_last_of("/\\");
-    if (sep != std::string::npos) t = t.substr(sep + 1);
+// The last part of a path, or of a URL's path (without its query).
+std::string LastPart(const std::string& text, bool url) {
+    std::string t = url ? text.substr(0, text.find_first_of("?#")) : text;
+    const size_t sep = t.find_last_of(url ? "/" : "/\\");
+    return sep == std::string::npos ? t : t.substr(sep + 1);
+}
+
+// What follows the last "." of the last part, lower case; "" when none.
+std::string ExtensionOf(const std::string& text, bool url) {
+    const std::string t = LastPart(text, url);
     const size_t dot = t.rfind('.');
     return dot == std::string::npos ? std::string() : detail::AsciiLower(t.substr(dot + 1));
 }
 
-// The name of the file a path or URL points to, without its extension.
-std::string StemOf(const std::string& text) {
-    std::string t = text.substr(0, text.find_first_of("?#"));
-    const size_t sep = t.find_last_of("/\\");
-    if (sep != std::string::npos) t = t.substr(sep + 1);
+// The last part without its extension.
+std::string StemOf(const std::string& text, bool url) {
+    const std::string t = LastPart(text, url);
     const size_t dot = t.rfind('.');
     return dot == std::string::npos || dot == 0 ? t : t.substr(0, dot);
 }
 
 // The network slot a URL's extension fits; MP3 (the common stream) otherwise.
 void PutNetResource(CSongInfoBase* song, const std::string& url, int duration) {
-    const std::string ext = ExtensionOf(url);
+    const std::string ext = ExtensionOf(url, true);
     CNetResource* res = new CNetResource;
     res->SetSource(url);
     if (duration > 0) res->SetLength(duration);
@@ -91,13 +96,14 @@ public:
         std::string artist = ToLibrary(e.artist, report_);
         if (title.empty()) {
             // No title: the file's name, "Artist - Title" as players name files.
-            std::string stem = StemOf(loc.text);
+            const std::string stem = Trim(StemOf(loc.text, loc.kind == LocationKind::Url));
             const size_t sep = stem.find(" - ");
-            if (sep != std::string::npos && artist.empty()) {
-                artist = stem.substr(0, sep);
-                stem = stem.substr(sep + 3);
+            if (sep != std::string::npos && artist.empty() && !Trim(stem.substr(sep + 3)).empty()) {
+                artist = Trim(stem.substr(0, sep));
+                title = Trim(stem.substr(sep + 3));
+            } else {
+                title = stem;
             }
-            title = stem;
         }
         song->SetSongName(title);
         song->SetArtist(artist);
@@ -105,7 +111,7 @@ public:
         if (loc.kind == LocationKind::Local) {
             CLocalResource* local = new CLocalResource;
             local->SetPath(loc.text);
-            local->SetFormat(static_cast<uint32_t>(MusicFormat(ExtensionOf(loc.text), 0)));
+            local->SetFormat(static_cast<uint32_t>(MusicFormat(ExtensionOf(loc.text, false), 0)));
             if (e.duration > 0) local->SetLength(e.duration);
             song->SetLocalRes(local);
         } else {
@@ -323,7 +329,7 @@ bool WritePlaylist(const std::string& path, const std::vector<CSongInfoBase*>& s
     }
     if (!ok) {
         report.songs = 0;
-        if (report.error.empty()) report.error = "cannot write the file";
+        if (report.error.empty()) report.error = std::string("cannot write the file (") + std::strerror(errno) + ")";
         return false;
     }
     return true;

@@ -61,8 +61,10 @@ std::string Normalize(const std::string& path) {
         for (const std::string& p : parts) out += "\\" + p;
         return out;
     }
+    // "\\" separates here too: the library makes it "/" wherever a path
+    // reaches the file system.
     std::string out;
-    for (const std::string& p : Parts(path, false)) out += "/" + p;
+    for (const std::string& p : Parts(path, true)) out += "/" + p;
     return out.empty() ? "/" : out;
 }
 

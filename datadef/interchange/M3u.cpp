@@ -64,7 +64,8 @@ bool ReadM3u(const std::string& path, bool utf8ByName, const std::string& forced
             if (StartsWithNoCase(line, "#EXTINF:")) {
                 orphan();
                 p.any = true;
-                const std::string info = line.substr(8);
+                // Blanks at the end are kept: "Artist - " is an artist alone.
+                const std::string info = raw.substr(raw.find(':') + 1);
                 // The first comma outside quoted attribute values ends the length.
                 bool quoted = false;
                 size_t comma = std::string::npos;

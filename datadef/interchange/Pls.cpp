@@ -67,8 +67,9 @@ bool ReadPls(const std::string& path, const std::string& forcedEncoding, Report&
             it->second.hasFile = !value.empty();
             e.location = value;
         } else if (name == "title") {
-            // Untrimmed: " - Title" is how a title holding " - " is written.
-            SplitArtistTitle(line.substr(eq + 1), e.artist, e.title);
+            // Untrimmed: " - Title" is how a title holding " - " is written,
+            // and "Artist - " an artist alone.
+            SplitArtistTitle(raw.substr(raw.find('=') + 1), e.artist, e.title);
         } else {
             char* end = nullptr;
             const long long v = std::strtoll(value.c_str(), &end, 10);
