@@ -158,6 +158,16 @@ bool LocationOf(const CSongInfoBase* song, std::string& text, bool& local) {
     return false;
 }
 
+// Whether `shown`, written on a line of an M3U or PLS file in `folder`, reads
+// back as the path `path` does.
+bool ReadsBackAs(const std::string& shown, const std::string& path, const std::string& folder) {
+    if (shown.empty() || shown[0] == '#' || shown[0] == ';' || Trim(shown) != shown) return false;
+    Report scratch;
+    const Location a = ResolvePlain(shown, folder, scratch);
+    const Location b = ResolvePlain(path, folder, scratch);
+    return a.kind == LocationKind::Local && a.kind == b.kind && a.text == b.text;
+}
+
 int DurationOf(const CSongInfoBase* song) {
     if (const CLocalResource* l = song->GetLocalRes())
         if (l->GetLength() > 0) return l->GetLength();
@@ -301,7 +311,17 @@ bool WritePlaylist(const std::string& path, const std::vector<CSongInfoBase*>& s
                 std::string utf8 = FromLibrary(where, report);
                 if (local) {
                     const std::string shown = PathForExport(utf8, outFolder, options.relativePaths);
-                    utf8 = format == PlaylistFormat::XSPF ? UriForExport(shown, shown != utf8) : shown;
+                    if (format == PlaylistFormat::XSPF) {
+                        utf8 = UriForExport(shown, shown != utf8);
+                    } else if (!ReadsBackAs(shown, utf8, outFolder)) {
+                        // A line-based format trims blanks and takes "#" for a
+                        // comment: such a path goes as a file URI.
+                        Report scratch;
+                        const Location loc = ResolvePlain(utf8, outFolder, scratch);
+                        utf8 = FileUriOf(FromLibrary(loc.text, scratch));
+                    } else {
+                        utf8 = shown;
+                    }
                 }
                 e.duration = DurationOf(song);
                 if (gbk) {
