@@ -55,6 +55,9 @@
 // Tree persistence: main files, validity, backup
 #include "datadef/persist/MainFile.h"
 
+// Play lists of other players: M3U, M3U8, PLS, XSPF
+#include "datadef/interchange/Interchange.h"
+
 // Asynchronous loading and the reference work queue
 #include "datadef/persist/Loading.h"
 #include "datadef/host/queue/WorkQueue.h"
