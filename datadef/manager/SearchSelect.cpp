@@ -5,10 +5,17 @@
 // gives the same marks: a field matches when its lowered text holds the search
 // text at a character start, when the first place its pinyin holds the pinyin
 // query is a syllable start, or when its initials hold the search text.
+//
+// Other readings. A field whose characters can be read otherwise also matches
+// when, from some syllable start on, the syllables (or initials) of the
+// characters read with at least one other reading spell the pinyin query (or
+// the search text); the last syllable may be spelled in part, as in the full
+// pinyin. A query that no other reading helps to spell matches as before.
 
 #include "datadef/manager/SearchSelect.h"
 #include "datadef/manager/SearchText.h"
 #include "datadef/host/platform/Platform.h"
+#include "datadef/host/qzlib/Pinyin.h"
 #include "datadef/host/qzlib/StringUtility.h"
 #include "datadef/song/SongInfoBase.h"
 
@@ -85,6 +92,21 @@ SearchSelectBase::SearchSelectBase(std::string text)
     QzLib::StringUtility::Replace(pinyinQuery, " ", "");
     pinyinPossible = PinyinAlphabetOnly(pinyinQuery);
     initialsPossible = PinyinAlphabetOnly(searchText);
+    if (pinyinPossible) {
+        const std::string& q = pinyinQuery;
+        const int count = QzLib::utility::PinyinSyllableCount();
+        syllableLive.assign(static_cast<size_t>(count), 0);
+        for (int id = 1; id < count; ++id) {
+            const char* syllable = QzLib::utility::PinyinSyllable(id);
+            const size_t len = std::strlen(syllable);
+            for (size_t p = 0; p < q.size() && !syllableLive[id]; ++p) {
+                const size_t rest = q.size() - p;
+                syllableLive[id] = std::strncmp(syllable, q.c_str() + p, std::min(len, rest)) == 0;
+            }
+        }
+    }
+    if (initialsPossible)
+        for (char c : searchText) letterLive[static_cast<unsigned char>(c)] = true;
 }
 
 SearchSelectBase::SearchSelectBase(const SearchSelectBase& other) = default;
@@ -216,6 +238,128 @@ void SearchSelectBase::Scan(const ListSearchIndex& index, std::vector<uint8_t>& 
             pos = at[field];
         }
     }
+
+    if ((pinyinPossible || initialsPossible) && !index.otherFields.empty()) ScanOthers(index, hit);
+}
+
+void SearchSelectBase::ScanOthers(const ListSearchIndex& index, std::vector<uint8_t>& hit) const {
+    std::vector<uint8_t> cur, next;
+    for (const uint32_t field : index.otherFields) {
+        const size_t song = field / kF;
+        if (hit[song]) continue;
+        // Only a field with an other reading that can help spell the query is
+        // walked.
+        const uint16_t* r = index.others.data() + index.othersAt[field];
+        const uint16_t* end = index.others.data() + index.othersAt[field + 1];
+        const char* letters = index.initials.data() + index.initialsAt[field];
+        bool pinyin = false, initials = false;
+        while (r < end && !(pinyin && initials)) {
+            const char own = letters[r[0]];
+            for (uint16_t i = 0; i < r[1]; ++i) {
+                const uint16_t id = r[2 + i];
+                if (pinyinPossible && syllableLive[id]) pinyin = true;
+                const char initial = QzLib::utility::PinyinSyllable(id)[0];
+                if (initialsPossible && initial != own && letterLive[static_cast<unsigned char>(initial)])
+                    initials = true;
+            }
+            r += 2 + r[1];
+        }
+        if ((pinyin && OthersMatchPinyin(index, field, cur, next)) ||
+            (initials && OthersMatchInitials(index, field, cur, next)))
+            hit[song] = 1;
+    }
+}
+
+// Both walks keep, for each place p of the query, whether the characters so
+// far can spell its first p letters: bit 1 with their own readings only, bit 2
+// with at least one other. A new start is tried at every character.
+bool SearchSelectBase::OthersMatchPinyin(const ListSearchIndex& index, size_t field,
+                                         std::vector<uint8_t>& cur, std::vector<uint8_t>& next) const {
+    const std::string& q = pinyinQuery;
+    const size_t m = q.size();
+    const char* pinyin = index.pinyin.data() + index.pinyinAt[field];
+    const size_t pinyinLen = index.pinyinAt[field + 1] - index.pinyinAt[field] - 1;
+    const uint16_t* offsets = index.offsets.data() + index.offsetsAt[field];
+    const size_t count = index.offsetsAt[field + 1] - index.offsetsAt[field];
+    const uint16_t* r = index.others.data() + index.othersAt[field];
+    const uint16_t* rEnd = index.others.data() + index.othersAt[field + 1];
+    // A unit takes part when its whole syllable is in the pinyin kept and its
+    // end is known (not so for the last of a field cut at the offsets' limit).
+    const size_t units = count == static_cast<size_t>(QzSearch::kMaxOffsets) ? count - 1 : count;
+    cur.assign(m, 0);
+    next.assign(m, 0);
+    for (size_t k = 0; k < units && offsets[k] < pinyinLen; ++k) {
+        const char* own = pinyin + offsets[k];
+        const size_t ownLen = (k + 1 < count ? offsets[k + 1] : pinyinLen) - offsets[k];
+        const uint16_t* ids = nullptr;
+        uint16_t n = 0;
+        while (r < rEnd && r[0] < k) r += 2 + r[1];
+        if (r < rEnd && r[0] == k) {
+            n = r[1];
+            ids = r + 2;
+        }
+        cur[0] |= 1;
+        std::fill(next.begin(), next.end(), 0);
+        for (size_t p = 0; p < m; ++p) {
+            const uint8_t f = cur[p];
+            if (!f) continue;
+            const size_t rest = m - p;
+            // One reading at place p: it ends the query (spelled whole or in
+            // part), or the query goes on after it.
+            auto step = [&](const char* text, size_t len, uint8_t flags) {
+                if (rest <= len) return (flags & 2) && std::memcmp(text, q.data() + p, rest) == 0;
+                if (std::memcmp(text, q.data() + p, len) == 0) next[p + len] |= flags;
+                return false;
+            };
+            if (step(own, ownLen, f)) return true;
+            for (uint16_t i = 0; i < n; ++i) {
+                const char* other = QzLib::utility::PinyinSyllable(ids[i]);
+                if (step(other, std::strlen(other), 2)) return true;
+            }
+        }
+        cur.swap(next);
+    }
+    return false;
+}
+
+bool SearchSelectBase::OthersMatchInitials(const ListSearchIndex& index, size_t field,
+                                           std::vector<uint8_t>& cur, std::vector<uint8_t>& next) const {
+    const std::string& q = searchText;
+    const size_t m = q.size();
+    const char* letters = index.initials.data() + index.initialsAt[field];
+    const size_t count = index.initialsAt[field + 1] - index.initialsAt[field] - 1;
+    const uint16_t* r = index.others.data() + index.othersAt[field];
+    const uint16_t* rEnd = index.others.data() + index.othersAt[field + 1];
+    cur.assign(m, 0);
+    next.assign(m, 0);
+    for (size_t k = 0; k < count; ++k) {
+        const uint16_t* ids = nullptr;
+        uint16_t n = 0;
+        while (r < rEnd && r[0] < k) r += 2 + r[1];
+        if (r < rEnd && r[0] == k) {
+            n = r[1];
+            ids = r + 2;
+        }
+        cur[0] |= 1;
+        std::fill(next.begin(), next.end(), 0);
+        for (size_t p = 0; p < m; ++p) {
+            const uint8_t f = cur[p];
+            if (!f) continue;
+            auto step = [&](char letter, uint8_t flags) {
+                if (letter != q[p]) return false;
+                if (p + 1 == m) return (flags & 2) != 0;
+                next[p + 1] |= flags;
+                return false;
+            };
+            if (step(letters[k], f)) return true;
+            for (uint16_t i = 0; i < n; ++i) {
+                const char initial = QzLib::utility::PinyinSyllable(ids[i])[0];
+                if (initial != letters[k] && step(initial, 2)) return true;
+            }
+        }
+        cur.swap(next);
+    }
+    return false;
 }
 
 size_t SearchSelectBase::Apply(const std::vector<CSongInfoBase*>& songs, const ListSearchIndex& index,

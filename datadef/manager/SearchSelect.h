@@ -1,8 +1,11 @@
 #pragma once
 
 // Marks the songs that match a search text: by plain text, by the full pinyin
-// of a field (from the start of a syllable) or by its initials. Built for one
-// search, applied to every song of a list, and dropped.
+// of a field (from the start of a syllable) or by its initials. A character
+// with more than one common reading is found by any of them: the pinyin or
+// initials read with some of those other readings count too (from a syllable
+// start; 重庆 is found by chongqing and by zhongqing). Built for one search,
+// applied to every song of a list, and dropped.
 
 #include "datadef/QzExport.h"
 
@@ -39,6 +42,12 @@ private:
     // of the block's entry, and returns its position; else returns the end.
     size_t Apply(const std::vector<CSongInfoBase*>& songs, const ListSearchIndex& index,
                  const std::vector<uint8_t>& hit, size_t from, bool check, int& hits) const;
+    // The fields with other readings, for the songs not yet hit.
+    void ScanOthers(const ListSearchIndex& index, std::vector<uint8_t>& hit) const;
+    bool OthersMatchPinyin(const ListSearchIndex& index, size_t field, std::vector<uint8_t>& cur,
+                           std::vector<uint8_t>& next) const;
+    bool OthersMatchInitials(const ListSearchIndex& index, size_t field, std::vector<uint8_t>& cur,
+                             std::vector<uint8_t>& next) const;
 
     std::string searchText;
     // The search text without its spaces, for the pinyin match.
@@ -47,4 +56,10 @@ private:
     // text with anything else can match them in no field.
     bool pinyinPossible = false;
     bool initialsPossible = false;
+    // Per syllable id: whether it can take part in a pinyin match of the query
+    // (it occurs in it, or a tail of the query begins it); per byte: whether
+    // the letter occurs in the search text. A field whose other readings are
+    // all of neither kind cannot match by them.
+    std::vector<uint8_t> syllableLive;
+    bool letterLive[256] = {};
 };
