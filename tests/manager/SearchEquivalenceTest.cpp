@@ -190,7 +190,8 @@ struct Gen {
         char buffer[1024];
         int offsets[512];
         std::string source;
-        switch (Below(6)) {
+        const uint32_t which = Below(6);
+        switch (which) {
             case 0: source = lowered; break;
             case 4:
             case 5: {
@@ -205,7 +206,7 @@ struct Gen {
                                                         end - std::min<size_t>(r.offsets[k], end));
                     if (!r.others[k].empty() && Below(2))
                         reading = r.others[k][Below(static_cast<uint32_t>(r.others[k].size()))];
-                    source += Below(3) ? reading : reading.substr(0, 1);
+                    source += which == 4 ? reading : reading.substr(0, 1);
                 }
                 std::string q = source.substr(0, 1 + Below(12));
                 return q.empty() ? "a" : q;

@@ -17,7 +17,8 @@ namespace {
 constexpr size_t kSyllableCount = sizeof kPinyinSyllables / sizeof kPinyinSyllables[0];
 constexpr uint32_t kNone = 0xFFFFFFFFu;
 // Words longer than this are not in the table (its longest has eight characters).
-constexpr size_t kLongestWord = 12;
+constexpr size_t kLongestWord = 16;
+static_assert((kLongestWord & (kLongestWord - 1)) == 0, "the look-ahead ring is a power of two");
 
 // The place of a code point among those of the ranges, or kNone.
 uint32_t FlatIndex(char32_t cp) {
@@ -113,12 +114,6 @@ const Tables& Table() {
     return table;
 }
 
-// The own syllable of a code point, or 0 when it has none.
-uint16_t OwnSyllable(char32_t cp) {
-    const uint32_t flat = FlatIndex(cp);
-    return flat == kNone ? 0 : Table().own[flat];
-}
-
 // GBK double-byte character -> UTF-16, built once through the platform's
 // conversion so that a search over many fields costs no conversion calls.
 class DoubleByteTable {
@@ -151,6 +146,7 @@ const DoubleByteTable& DoubleBytes() {
 // One character of the text.
 struct Char {
     char32_t cp = 0;       // 0 for a byte that is no character
+    uint32_t flat = kNone; // a Chinese character's place in the tables
     uint16_t id = 0;       // the syllable chosen for a Chinese character
     bool han = false;      // a Chinese character with a reading
     bool unit = false;     // gives a unit (han, or an ASCII letter or digit)
@@ -185,9 +181,14 @@ void Classify(char32_t cp, Char& c) {
         c.han = c.unit = true;
         c.decided = true;
         c.id = 0;
-    } else if (const uint16_t id = OwnSyllable(cp)) {
-        c.han = c.unit = true;
-        c.id = id;
+    } else {
+        const uint32_t flat = FlatIndex(cp);
+        const uint16_t id = flat == kNone ? 0 : Table().own[flat];
+        if (id) {
+            c.han = c.unit = true;
+            c.id = id;
+            c.flat = flat;
+        }
     }
     c.separator = Separator(c.cp);
 }
@@ -246,7 +247,7 @@ private:
 struct Unit {
     const char* text = nullptr;
     size_t length = 0;
-    char32_t cp = 0;
+    uint32_t flat = kNone;
     uint16_t id = 0;  // the chosen syllable of a Chinese character, else 0
     char own[2] = {0, 0};
 };
@@ -263,11 +264,11 @@ public:
             if (!Fill(1)) return false;
             if (At(0).han && !At(0).decided) Choose();
             const Char c = At(0);
-            head_ = (head_ + 1) % kRing;
+            head_ = (head_ + 1) & (kRing - 1);
             --size_;
             nameStart_ = names_ && c.separator;
             if (!c.unit) continue;
-            unit.cp = c.cp;
+            unit.flat = c.flat;
             unit.id = c.han ? c.id : 0;
             if (c.han) {
                 if (c.cp == 0x3007) {
@@ -275,7 +276,7 @@ public:
                     unit.length = 4;
                 } else {
                     unit.text = kPinyinSyllables[c.id];
-                    unit.length = Table().length[c.id];
+                    unit.length = table_.length[c.id];
                 }
             } else {
                 unit.own[0] = c.own[0];
@@ -290,11 +291,11 @@ public:
 private:
     static constexpr size_t kRing = kLongestWord;
 
-    Char& At(size_t i) { return ring_[(head_ + i) % kRing]; }
+    Char& At(size_t i) { return ring_[(head_ + i) & (kRing - 1)]; }
 
     bool Fill(size_t n) {
         while (size_ < n) {
-            if (ended_ || !chars_.Next(ring_[(head_ + size_) % kRing])) {
+            if (ended_ || !chars_.Next(ring_[(head_ + size_) & (kRing - 1)])) {
                 ended_ = true;
                 return false;
             }
@@ -306,9 +307,9 @@ private:
     // The syllables of the word at the head, surnames first at a name's start;
     // else the head's own.
     void Choose() {
-        const uint32_t flat = FlatIndex(At(0).cp);
-        if (nameStart_ && Apply(Table().surnames, flat)) return;
-        if (Apply(Table().phrases, flat)) return;
+        const uint32_t flat = At(0).flat;
+        if (nameStart_ && Apply(table_.surnames, flat)) return;
+        if (Apply(table_.phrases, flat)) return;
         At(0).decided = true;  // its own syllable, set when it was read
     }
 
@@ -334,6 +335,7 @@ private:
         return false;
     }
 
+    const Tables& table_ = Table();
     CharReader chars_;
     Char ring_[kRing];
     size_t head_ = 0, size_ = 0;
@@ -346,7 +348,7 @@ private:
 void AddOthers(const Unit& unit, int k, std::vector<uint16_t>& out) {
     if (!unit.id) return;
     const Tables& t = Table();
-    const uint32_t flat = FlatIndex(unit.cp);
+    const uint32_t flat = unit.flat;
     if (flat == kNone) return;
     const uint16_t own = t.own[flat];
     const uint32_t at = t.othersAt[flat];
