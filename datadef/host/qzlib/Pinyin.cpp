@@ -30,7 +30,7 @@ uint32_t FlatIndex(char32_t cp) {
     return kNone;
 }
 
-constexpr uint32_t FlatCount() {
+uint32_t FlatCount() {
     uint32_t n = 0;
     for (const PinyinRange& range : kPinyinRanges) n += range.last - range.first + 1;
     return n;
