@@ -43,19 +43,28 @@ struct WordList {
         uint32_t at;  // into cps and ids
         uint32_t length;
     };
-    std::vector<uint32_t> first;  // per flat index: the first word's index, or kNone
     std::vector<Word> words;
     std::vector<char32_t> cps;
     std::vector<uint16_t> ids;
 };
 
+constexpr uint16_t kNoIndex = 0xFFFF;
+
 // The tables decoded once: the search romanises whole lists, so nothing is
 // looked for character by character.
 struct Tables {
+    // What a character of the ranges needs, in one place: its own syllable,
+    // its other readings ([n, ids...] in othersPool) and the first word of each
+    // list that begins with it (kNoIndex for none).
+    struct Entry {
+        uint16_t own = 0;
+        uint16_t others = kNoIndex;
+        uint16_t phrase = kNoIndex;
+        uint16_t surname = kNoIndex;
+    };
     unsigned char digit[256] = {};
     unsigned char length[kSyllableCount] = {};
-    std::vector<uint16_t> own;        // per flat index: the character's own syllable
-    std::vector<uint32_t> othersAt;   // per flat index: [n, ids...] in othersPool, or kNone
+    std::vector<Entry> chars;  // per flat index
     std::vector<uint16_t> othersPool;
     WordList phrases, surnames;
 
@@ -64,24 +73,25 @@ struct Tables {
             digit[static_cast<unsigned char>(kPinyinDigits[i])] = static_cast<unsigned char>(i);
         for (size_t i = 0; i < kSyllableCount; ++i)
             length[i] = static_cast<unsigned char>(std::strlen(kPinyinSyllables[i]));
-        own.reserve(FlatCount());
+        chars.reserve(FlatCount());
         for (const PinyinRange& range : kPinyinRanges) {
             for (char32_t cp = range.first; cp <= range.last; ++cp) {
-                const char* code = range.codes + 2 * (cp - range.first);
-                own.push_back(Syllable(Number(code, 2)));
+                Entry e;
+                e.own = Syllable(Number(range.codes + 2 * (cp - range.first), 2));
+                chars.push_back(e);
             }
         }
-        othersAt.assign(FlatCount(), kNone);
         for (const char* p = kPinyinOthers; *p;) {
             const uint32_t flat = FlatIndex(Number(p, 3));
             const uint32_t n = Number(p + 3, 1);
             p += 4;
-            if (flat != kNone) othersAt[flat] = static_cast<uint32_t>(othersPool.size());
+            if (flat != kNone && othersPool.size() < kNoIndex)
+                chars[flat].others = static_cast<uint16_t>(othersPool.size());
             othersPool.push_back(static_cast<uint16_t>(n));
             for (uint32_t i = 0; i < n; ++i, p += 2) othersPool.push_back(Syllable(Number(p, 2)));
         }
-        Words(kPinyinPhrases, phrases);
-        Words(kPinyinSurnames, surnames);
+        Words(kPinyinPhrases, phrases, &Entry::phrase);
+        Words(kPinyinSurnames, surnames, &Entry::surname);
     }
 
     uint32_t Number(const char* code, int digits) const {
@@ -93,8 +103,7 @@ struct Tables {
         return index < kSyllableCount ? static_cast<uint16_t>(index) : 0;
     }
 
-    void Words(const char* p, WordList& list) {
-        list.first.assign(FlatCount(), kNone);
+    void Words(const char* p, WordList& list, uint16_t Entry::*first) {
         while (*p) {
             const uint32_t n = Number(p, 1);
             ++p;
@@ -102,8 +111,8 @@ struct Tables {
             for (uint32_t i = 0; i < n; ++i, p += 3) list.cps.push_back(Number(p, 3));
             for (uint32_t i = 0; i < n; ++i, p += 2) list.ids.push_back(Syllable(Number(p, 2)));
             const uint32_t flat = n ? FlatIndex(list.cps[at]) : kNone;
-            if (flat == kNone || n > kLongestWord) continue;
-            if (list.first[flat] == kNone) list.first[flat] = static_cast<uint32_t>(list.words.size());
+            if (flat == kNone || n > kLongestWord || list.words.size() >= kNoIndex) continue;
+            if (chars[flat].*first == kNoIndex) chars[flat].*first = static_cast<uint16_t>(list.words.size());
             list.words.push_back({at, n});
         }
     }
@@ -183,14 +192,14 @@ void Classify(char32_t cp, Char& c) {
         c.id = 0;
     } else {
         const uint32_t flat = FlatIndex(cp);
-        const uint16_t id = flat == kNone ? 0 : Table().own[flat];
+        const uint16_t id = flat == kNone ? 0 : Table().chars[flat].own;
         if (id) {
             c.han = c.unit = true;
             c.id = id;
             c.flat = flat;
         }
     }
-    c.separator = Separator(c.cp);
+    c.separator = !c.han && Separator(c.cp);
 }
 
 // Walks GBK (or GB18030) text one character at a time.
@@ -308,14 +317,17 @@ private:
     // else the head's own.
     void Choose() {
         const uint32_t flat = At(0).flat;
-        if (nameStart_ && Apply(table_.surnames, flat)) return;
-        if (Apply(table_.phrases, flat)) return;
+        if (flat != kNone) {
+            const Tables::Entry& e = table_.chars[flat];
+            if (nameStart_ && Apply(table_.surnames, e.surname)) return;
+            if (Apply(table_.phrases, e.phrase)) return;
+        }
         At(0).decided = true;  // its own syllable, set when it was read
     }
 
-    bool Apply(const WordList& list, uint32_t flat) {
-        if (flat == kNone) return false;
-        for (uint32_t w = list.first[flat]; w < list.words.size(); ++w) {
+    bool Apply(const WordList& list, uint16_t first) {
+        if (first == kNoIndex) return false;
+        for (uint32_t w = first; w < list.words.size(); ++w) {
             const WordList::Word& word = list.words[w];
             if (list.cps[word.at] != At(0).cp) break;
             if (!Fill(word.length)) continue;
@@ -350,13 +362,13 @@ void AddOthers(const Unit& unit, int k, std::vector<uint16_t>& out) {
     const Tables& t = Table();
     const uint32_t flat = unit.flat;
     if (flat == kNone) return;
-    const uint16_t own = t.own[flat];
-    const uint32_t at = t.othersAt[flat];
+    const uint16_t own = t.chars[flat].own;
+    const uint32_t at = t.chars[flat].others;
     uint16_t found[16];
     size_t n = 0;
     // The character's own reading is another one where a word chose otherwise.
     if (own != unit.id) found[n++] = own;
-    if (at != kNone) {
+    if (at != kNoIndex) {
         for (uint16_t i = 0; i < t.othersPool[at] && n < 16; ++i) {
             const uint16_t id = t.othersPool[at + 1 + i];
             if (id != unit.id && id != own) found[n++] = id;
