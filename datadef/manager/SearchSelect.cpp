@@ -13,7 +13,7 @@
 // pinyin. A query that no other reading helps to spell matches as before.
 
 #include "datadef/manager/SearchSelect.h"
-#include "datadef/manager/SearchText.h"
+#include "datadef/list/SearchText.h"
 #include "datadef/host/platform/Platform.h"
 #include "datadef/host/qzlib/Pinyin.h"
 #include "datadef/host/qzlib/StringUtility.h"
