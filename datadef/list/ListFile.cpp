@@ -164,12 +164,12 @@ void CSongListBase::SaveToFile(const std::string& folder) {
         if (!moved) dwErrCode = errno;
     }
     if (!moved) {
+        // The report names the file and the system's reason too.
         std::string message = QzLib::StringUtility::Format(
-            "bSaveTmpSuc = %d, bLoadTmpSuc = %d, bTmpValid = %d, bMoveTmpSuc = %d, dwErrCode = %d",
-            bSaveTmpSuc, bLoadTmpSuc, bTmpValid, 0, dwErrCode);
-        // The log line names the file and the reason too.
-        YL_Log("BaseDataDef", 0, "CSongListBase::SaveToFile", "%s [%s]: %s", message.c_str(), path.c_str(),
-               dwErrCode ? std::strerror(dwErrCode) : "no system error");
+            "bSaveTmpSuc = %d, bLoadTmpSuc = %d, bTmpValid = %d, bMoveTmpSuc = %d, dwErrCode = %d [%s]: %s",
+            bSaveTmpSuc, bLoadTmpSuc, bTmpValid, 0, dwErrCode, path.c_str(),
+            dwErrCode ? std::strerror(dwErrCode) : "no system error");
+        YL_Log("BaseDataDef", 0, "CSongListBase::SaveToFile", "%s", message.c_str());
         LogUserActMsg("SAVEXMLRES", message, nullptr, false);
     }
     localPath.swap(keptPath);
