@@ -18,11 +18,38 @@ namespace qzlist {
 namespace {
 
 const int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP};
+volatile sig_atomic_t g_holding = 0;
 volatile sig_atomic_t g_pending = 0;
-
 int g_deferred = 0;
+char g_lockFile[4096];  // native path of the writer lock we hold, or ""
 
-extern "C" void RecordSignal(int sig) { g_pending = sig; }
+extern "C" void OnSignal(int sig) {
+    if (g_holding) {
+        g_pending = sig;
+        return;
+    }
+    // Cut off before anything moved: nothing to finish, only the lock file to
+    // take along. unlink(2) and raise(3) are safe in a handler.
+    if (g_lockFile[0]) unlink(g_lockFile);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void InstallHandlers() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : kHeldSignals) {
+        struct sigaction old;
+        sigaction(sig, nullptr, &old);
+        // An ignored signal stays ignored (a background job, nohup).
+        if (old.sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
+    }
+}
 
 extern "C" void RaiseDeferred() {
     std::fflush(nullptr);
@@ -74,16 +101,13 @@ std::string Reason(int err) {
 }
 
 SignalHold::SignalHold() {
+    InstallHandlers();
     g_pending = 0;
-    struct sigaction hold;
-    std::memset(&hold, 0, sizeof hold);
-    hold.sa_handler = RecordSignal;
-    sigemptyset(&hold.sa_mask);
-    for (size_t i = 0; i < 3; ++i) sigaction(kHeldSignals[i], &hold, &saved_[i]);
+    g_holding = 1;
 }
 
 SignalHold::~SignalHold() {
-    for (size_t i = 0; i < 3; ++i) sigaction(kHeldSignals[i], &saved_[i], nullptr);
+    g_holding = 0;
     const int sig = g_pending;
     if (sig == 0) return;
     g_pending = 0;
@@ -93,6 +117,16 @@ SignalHold::~SignalHold() {
     if (g_deferred == 0) std::atexit(RaiseDeferred);
     g_deferred = sig;
 }
+
+void RemoveLockFileOnSignal(const std::string& nativePath) {
+    InstallHandlers();
+    if (nativePath.size() >= sizeof g_lockFile) return;
+    g_holding = 1;  // not while the path is half written
+    std::memcpy(g_lockFile, nativePath.c_str(), nativePath.size() + 1);
+    g_holding = 0;
+}
+
+void ForgetLockFile() { g_lockFile[0] = '\0'; }
 
 FileUndo::~FileUndo() { Commit(); }
 

@@ -4,7 +4,6 @@
 // files kept aside until the main file is saved, and the leftovers of writers
 // that were cut off removed when the folder is next opened for writing.
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -19,10 +18,12 @@ public:
     ~SignalHold();
     SignalHold(const SignalHold&) = delete;
     SignalHold& operator=(const SignalHold&) = delete;
-
-private:
-    struct sigaction saved_[3];
 };
+
+// Outside a SignalHold, a signal that ends the process takes the writer lock
+// file (native path) along; ForgetLockFile once the lock is let go.
+void RemoveLockFileOnSignal(const std::string& nativePath);
+void ForgetLockFile();
 
 // The files a change replaces, creates and moves before its main file is
 // saved, so that a failed save can put every one of them back.

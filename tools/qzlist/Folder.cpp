@@ -144,6 +144,8 @@ Folder::~Folder() {
     AlertTrap quiet;
     mgr_.reset();
     RemoveOwnWorkFolder();
+    ForgetLockFile();
+    lock_.Unlock();
 }
 
 std::string Folder::CdMainPath() const { return CSongListBase::GetCdListFilePath(); }
@@ -322,6 +324,9 @@ void Folder::LockForWriting(uint32_t waitMs) {
     if (got == QzPlatform::FolderLockResult::Failed)
         throw Error("cannot take the writer lock " + ToUtf8(dir_ + QzPlatform::FolderLock::FileName()) + ": " +
                     Reason(errno) + "; nothing was changed");
+    std::string lockFile = QzPlatform::NativePath(dir_);
+    if (!lockFile.empty() && lockFile.back() != '/') lockFile += '/';
+    RemoveLockFileOnSignal(lockFile + QzPlatform::FolderLock::FileName());
     for (const std::string& folder : {dir_, CSongListBase::GetCdListDirPath()})
         for (const std::string& file : CleanStaleFiles(folder))
             std::fprintf(stderr, "qzlist: removed %s, left by an interrupted save\n", ToUtf8(file).c_str());
