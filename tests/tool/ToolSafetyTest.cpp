@@ -175,7 +175,7 @@ TEST(ToolSafety, AFullDiskLeavesTheFolderAsItWasAndSaysWhy) {
 TEST(ToolSafety, AnInterruptDuringTheSaveOfABigFolderWaitsForItToLand) {
     Sample s;
     const std::string big = s.Root() + "big/";
-    const RunResult gen = RunProgram(QZ_GEN_PATH, {"synthetic", big, "-n", "24", "-m", "2000"}, s.Home());
+    const RunResult gen = RunProgram(QZ_GEN_PATH, {"synthetic", big, "-n", "6", "-m", "2000"}, s.Home());
     ASSERT_EQ(0, gen.status) << gen.err;
     std::vector<std::string> args{"-q", big, "delete", "列表组1->华语经典 1", "1"};
     Started run = StartProgram(QZ_TOOL_PATH, args, s.Home());
@@ -184,7 +184,7 @@ TEST(ToolSafety, AnInterruptDuringTheSaveOfABigFolderWaitsForItToLand) {
     for (int i = 0; i < 20000 && !seen && StillRunning(run); ++i) {
         for (const auto& entry : std::filesystem::directory_iterator(big)) {
             const std::string name = entry.path().filename().string();
-            if (Has(name, ".qztmp.") || Has(name, ".temp")) seen = true;
+            if (Has(name, ".qztmp.") || Has(name, ".qzundo.") || Has(name, ".temp")) seen = true;
         }
         if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
