@@ -13,6 +13,7 @@
 #include "datadef/host/qzlib/Dir.h"
 #include "datadef/host/qzlib/Pinyin.h"
 #include "datadef/host/core/DataManager.h"
+#include "datadef/host/core/IWorkQueue.h"
 #include "datadef/host/qzlib/DateTime.h"
 #include "datadef/host/qzlib/Encrypt.h"
 #include "datadef/host/qzlib/Filezip.h"
