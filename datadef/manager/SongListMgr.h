@@ -193,7 +193,11 @@ public:
     // is now refused until it is saved again.
     static int IsListValid(const std::string& path);
     // Packs the folder's list files into a scrambled archive, after proving
-    // on a copy that they are usable.
+    // on a copy that they are usable. An archive already at that path is
+    // replaced only by the complete new one, in one step: when the backup
+    // fails (or the power fails) the previous archive stays. (It used to be
+    // deleted first, so a failed backup left no archive at all.) An archive
+    // that cannot be replaced (read-only, a folder) gives 0 before any work.
     static int BackupList(const std::string& mainFile, const std::string& archive);
     // Puts the archived list files back into `folder`, after proving that
     // they are usable; the archive is left exactly as it was. The folder's

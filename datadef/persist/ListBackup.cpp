@@ -217,9 +217,13 @@ int CSongListMgr::IsListValid(const std::string& path) {
 
 int CSongListMgr::BackupList(const std::string& mainFile, const std::string& archive) {
     if (mainFile.empty() || archive.empty() || !QzLib::Dir::IsExistFile(mainFile)) return 0;
-    if (QzLib::Dir::IsExistFile(archive)) {
-        if (!QzPlatform::DeleteFile(archive) || QzLib::Dir::IsExistFile(archive)) return 0;
-    }
+    // The archive in place is not deleted first: only a complete new one
+    // takes its place, in one step, so that a failure or a power cut on the
+    // way leaves the previous backup. One that could not be replaced is
+    // refused before any work.
+    if (QzLib::Dir::IsExistFile(archive) &&
+        (QzPlatform::IsDirectory(archive) || QzPlatform::IsReadOnly(archive)))
+        return 0;
     const std::string temp = MakeTempFolder();
     if (temp.empty()) return 0;
 

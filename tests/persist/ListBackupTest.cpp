@@ -149,6 +149,12 @@ TEST_F(ListBackupTest, InvalidSetLeavesNoArchiveAndNoTempFolder) {
     EXPECT_FALSE(QzPlatform::FileExists(archive));
     EXPECT_TRUE(Subfolders(work.path() + "temp/").empty());
 
+    // A failed backup leaves the previous archive as it was.
+    qztest::WriteFileBytes(archive, "the previous backup");
+    EXPECT_EQ(0, CSongListMgr::BackupList(lists.file("main.pl"), archive));
+    EXPECT_EQ("the previous backup", qztest::ReadFileBytes(archive));
+    QzPlatform::DeleteFile(archive);
+
     EXPECT_EQ(0, CSongListMgr::BackupList("", archive));
     EXPECT_EQ(0, CSongListMgr::BackupList(lists.file("main.pl"), ""));
     EXPECT_EQ(0, CSongListMgr::BackupList(lists.file("missing.pl"), archive));
