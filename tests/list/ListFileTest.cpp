@@ -320,8 +320,11 @@ TEST_F(ListFiles, PropertyKeysThatAreNotAttributeNamesAreRefused) {
     MarkOnDisk(back, dir.path());
     ASSERT_EQ(back->GetChildrenVector()->size(), 1u);
     CSongListBase* innerBack = (*(*back->GetChildrenVector())[0]->GetChildrenVector())[0];
-    for (const auto& key : keys)
-        if (key.second) EXPECT_EQ(innerBack->GetProperty(key.first), "v") << key.first;
+    for (const auto& key : keys) {
+        if (key.second) {
+            EXPECT_EQ(innerBack->GetProperty(key.first), "v") << key.first;
+        }
+    }
 }
 
 TEST_F(ListFiles, ReadersRefuseTheOtherKindOfFile) {
