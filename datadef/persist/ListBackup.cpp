@@ -3,6 +3,7 @@
 
 #include "datadef/persist/ListBackupImpl.h"
 
+#include "datadef/host/platform/FolderLock.h"
 #include "datadef/host/platform/Platform.h"
 #include "datadef/host/qzlib/Dir.h"
 #include "datadef/host/qzlib/Filezip.h"
@@ -122,7 +123,8 @@ bool MoveFilesAside(const std::string& folder, const std::string& aside,
     std::vector<QzPlatform::DirEntry> entries;
     if (!QzPlatform::ListFolder(folder, entries)) return false;
     for (const QzPlatform::DirEntry& entry : entries) {
-        if (entry.isDirectory) continue;
+        // The writer lock stays with its holder, as emptying the folder leaves it.
+        if (entry.isDirectory || entry.name == QzPlatform::FolderLock::FileName()) continue;
         if (!QzPlatform::MoveFile(JoinPath(folder, entry.name), JoinPath(aside, entry.name)))
             return false;
         moved.push_back(entry.name);

@@ -26,7 +26,7 @@ int CopyListFiles(const std::string& source, const std::string& target);
 // files while they are replaced; empty when none could be made.
 std::string MakeAsideFolder(const std::string& folder);
 
-// Moves every file (not folder) of `folder` into `aside`, naming in `moved`
+// Moves every file (not folder, nor the folder's writer lock) of `folder` into `aside`, naming in `moved`
 // those that went; false at the first that could not be moved.
 bool MoveFilesAside(const std::string& folder, const std::string& aside,
                     std::vector<std::string>& moved);
