@@ -460,6 +460,21 @@ TEST_F(ListFiles, FailedSaveLeavesTheOldFileAndIsReported) {
     EXPECT_NE(Read(file), before);
 }
 
+TEST_F(ListFiles, SavingAListWithoutAFullNameIsLoggedAndStaysUnsaved) {
+    LogCapture logs;
+    CSongListBase unnamed;
+    unnamed.InsertOneSong(-1, MakeSong("s"), 1);
+    unnamed.SetNoSave();
+    unnamed.SaveToFile(dir.path());
+    EXPECT_TRUE(unnamed.IsNoSave());
+    std::vector<QzPlatform::DirEntry> entries;
+    ASSERT_TRUE(QzPlatform::ListFolder(dir.path(), entries));
+    EXPECT_TRUE(entries.empty());
+    ASSERT_EQ(logs.lines.size(), 1u);
+    EXPECT_EQ(logs.lines[0].rfind("BaseDataDef|0|CSongListBase::SaveToFile|no file name", 0), 0u)
+        << logs.lines[0];
+}
+
 TEST_F(ListFiles, QzlFilesReplaceAtomically) {
     CSongListBase* list = MakeList(group1, "qzl");
     list->InsertOneSong(-1, MakeSong("a"), 1);
