@@ -232,5 +232,17 @@ TEST(ToolSafety, WhatCutOffWritersLeftIsRemovedByTheNextWriter) {
     EXPECT_TRUE(Has(r.err, "left by an interrupted save")) << r.err;
 }
 
+TEST(ToolLog, TheLibrarysLogCanBeTurnedOffFromTheEnvironment) {
+    Sample s;
+    const std::string logs = s.Home() + "log/";
+    std::filesystem::remove_all(logs);
+    ASSERT_EQ(0, RunProgram(QZ_TOOL_PATH, {"-q", s.Lists(), "tree"}, s.Home(), {"QZDATADEF_LOG=off"}).status);
+    EXPECT_FALSE(std::filesystem::exists(logs) && !std::filesystem::is_empty(logs));
+    ASSERT_EQ(0, RunProgram(QZ_TOOL_PATH, {"-q", s.Lists(), "tree"}, s.Home(), {"QZDATADEF_LOG=2"}).status);
+    EXPECT_FALSE(std::filesystem::exists(logs + "BaseDataDef.txt")) << "routine loads are level 0";
+    ASSERT_EQ(0, s.Tool({"-q", s.Lists(), "tree"}).status);
+    EXPECT_TRUE(std::filesystem::exists(logs + "BaseDataDef.txt"));
+}
+
 }  // namespace
 }  // namespace tooltest
