@@ -187,7 +187,8 @@ public:
     // Whether a main file and the list files it names form a usable set.
     static int IsListValid(const std::string& path);
     // Packs the folder's list files into a scrambled archive, after proving
-    // on a copy that they are usable.
+    // on a copy that they are usable. On failure errno tells the system's
+    // reason (0 for a set that is not usable), and the log says it too.
     static int BackupList(const std::string& mainFile, const std::string& archive);
     // Puts the archived list files back into `folder`, after proving that
     // they are usable; the archive is left exactly as it was.

@@ -8,6 +8,7 @@
 #include "datadef/host/qzlib/Filezip.h"
 #include "datadef/host/qzlib/StringUtility.h"
 #include "datadef/host/qzlib/Xml.h"
+#include "datadef/host/qzlog/Log.h"
 #include "datadef/list/SongListBase.h"
 #include "datadef/manager/SongListMgr.h"
 
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -186,7 +188,12 @@ int CSongListMgr::BackupList(const std::string& mainFile, const std::string& arc
     std::string mainName;
     QzLib::Dir::GetShortFileName(mainFile, mainName);
 
+    // The system's reason for the first step that failed, kept for the
+    // caller (errno) and the log through the clean-up that follows.
+    int err = 0;
+    errno = 0;
     int ok = CopyListFiles(folder, temp) && IsListValid(temp + "\\" + mainName);
+    if (!ok) err = errno;
     if (ok) {
         // Made and scrambled beside its place, then moved there in one step:
         // the archive path never holds a partial or unscrambled archive.
@@ -195,9 +202,17 @@ int CSongListMgr::BackupList(const std::string& mainFile, const std::string& arc
         ok = QzBackup::ListFilesIn(folder, files) && QzLib::Filezip::Compress(files, made) &&
              ScrambleArchive(made) == 0 &&
              QzPlatform::ReplaceFile(made, archive);
-        if (!ok) QzPlatform::DeleteFile(made);
+        if (!ok) {
+            err = errno;
+            QzPlatform::DeleteFile(made);
+        }
     }
     RemoveTempFolder(temp);
+    if (!ok) {
+        YL_Log("BaseDataDef", 0, "CSongListMgr::BackupList", "backup failed[%s], errno = %d: %s", archive.c_str(), err,
+               err ? std::strerror(err) : "no system error");
+        errno = err;
+    }
     return ok;
 }
 
