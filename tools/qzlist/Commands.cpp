@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "Format.h"
+#include "PlaylistFiles.h"
 #include "Text.h"
 
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <set>
 #include <strings.h>
 
@@ -200,9 +202,16 @@ int CmdSearch(Session& s, Args& a) {
 }
 
 int CmdExport(Session& s, Args& a) {
+    std::string forced, encoding;
+    a.Option("--format", forced);
+    a.Option("--encoding", encoding);
+    const bool relative = a.Flag("--relative");
     const std::string name = a.Take("list");
-    const std::string file = a.Take("compact list file");
+    const std::string file = a.Take("file");
     a.Done();
+    const FileFormat format = ChooseFormat(file, forced, true);
+    if (format.kind != FileKind::Playlist && (relative || !encoding.empty()))
+        throw UsageError("export: --relative and --encoding are for play lists of other players");
     const std::string path = ToGbk(file, "file path");
     std::string folder;
     if (QzLib::Dir::GetFilePath(path, folder) && !QzPlatform::IsDirectory(folder))
@@ -210,6 +219,13 @@ int CmdExport(Session& s, Args& a) {
     if (QzPlatform::IsDirectory(path)) throw Error(file + " is a folder");
     s.Open();
     CSongListBase* list = SongList(s, name);
+    if (format.kind == FileKind::Playlist) {
+        ExportPlaylist(file, path, format, *list->GetSongInfoVector(), relative, encoding);
+        std::printf("exported %s of %s to %s\n",
+                    Plural(list->GetSongInfoVector()->size(), "song", "songs").c_str(), ShowName(list).c_str(),
+                    file.c_str());
+        return 0;
+    }
     list->SaveToQzlFile(path);
     QzLib::Xml::XmlNode doc;
     if (!doc.LoadFile(path) || !doc.IsValid())
@@ -577,11 +593,14 @@ struct SongSource {
     std::string path;  // GBK
 };
 
-SongSource OpenSongSource(Session& s, Args& a, const char* what) {
+// `check` (when given) sees the file's name before anything is opened.
+SongSource OpenSongSource(Session& s, Args& a, const char* what,
+                          const std::function<void(const std::string&)>& check = nullptr) {
     SongSource src;
     const std::string name = a.Take("list");
     src.file = a.Take(what);
     a.Done();
+    if (check) check(src.file);
     src.path = ToGbk(src.file, "file path");
     if (!QzPlatform::FileExists(src.path) || QzPlatform::IsDirectory(src.path))
         throw Error("no such file: " + src.file);
@@ -603,8 +622,19 @@ void AddAndSave(Session& s, CSongListBase* list, std::vector<CSongInfoBase*>& so
     s.Commit();
 }
 
-int CmdImport(Session& s, Args& a) {
-    const SongSource src = OpenSongSource(s, a, "old play-list file");
+// The songs of a compact list file, read into a scratch list of the same
+// kind, ready to be numbered into the list's default order.
+std::vector<CSongInfoBase*> ReadCompactList(const SongSource& src) {
+    std::unique_ptr<CSongListBase> scratch(src.list->CreateSongList());
+    if (!scratch->OpenQzlFile(src.path))
+        throw Error("cannot open " + src.file + ": not a compact list file of songs");
+    std::vector<CSongInfoBase*> songs;
+    scratch->DetachSongInfo(&songs);
+    for (CSongInfoBase* song : songs) song->SetSongDefaultIndex(-1);
+    return songs;
+}
+
+std::vector<CSongInfoBase*> ReadOldPlayList(Session& s, const SongSource& src) {
     std::vector<CSongInfoBase*> songs;
     AlertTrap trap;
     const int ok = s.folder.Mgr().LoadSongsFromOldXmlFile(src.path, songs);
@@ -615,6 +645,28 @@ int CmdImport(Session& s, Args& a) {
         while (!why.empty() && why.back() == '\n') why.pop_back();
         throw Error("cannot import " + src.file + ": not an old play-list file (the library says: " + why + ")");
     }
+    return songs;
+}
+
+int CmdImport(Session& s, Args& a) {
+    std::string forced, encoding;
+    a.Option("--format", forced);
+    a.Option("--encoding", encoding);
+    FileFormat format;
+    const SongSource src = OpenSongSource(s, a, "file", [&](const std::string& file) {
+        format = ChooseFormat(file, forced, false);
+        if (format.kind != FileKind::Playlist && !encoding.empty())
+            throw UsageError("import: --encoding is for play lists of other players");
+    });
+    std::vector<CSongInfoBase*> songs;
+    if (format.kind == FileKind::Old) {
+        songs = ReadOldPlayList(s, src);
+    } else if (format.kind == FileKind::Compact) {
+        songs = ReadCompactList(src);
+    } else {
+        CSongListBase* list = src.list;
+        songs = ImportPlaylist(src.file, src.path, format, encoding, [list] { return list->CreateSongInfo(); });
+    }
     AddAndSave(s, src.list, songs, "imported",
                "imported " + Plural(songs.size(), "song", "songs") + " into " + ShowName(src.list));
     return 0;
@@ -622,14 +674,7 @@ int CmdImport(Session& s, Args& a) {
 
 int CmdOpen(Session& s, Args& a) {
     const SongSource src = OpenSongSource(s, a, "compact list file");
-    // Read into a scratch list of the same kind, then hand the songs over so
-    // that they are numbered into the list's default order.
-    std::unique_ptr<CSongListBase> scratch(src.list->CreateSongList());
-    if (!scratch->OpenQzlFile(src.path))
-        throw Error("cannot open " + src.file + ": not a compact list file of songs");
-    std::vector<CSongInfoBase*> songs;
-    scratch->DetachSongInfo(&songs);
-    for (CSongInfoBase* song : songs) song->SetSongDefaultIndex(-1);
+    std::vector<CSongInfoBase*> songs = ReadCompactList(src);
     AddAndSave(s, src.list, songs, "added",
                "added " + Plural(songs.size(), "song", "songs") + " from " + src.file + " to " +
                    ShowName(src.list));
@@ -723,8 +768,10 @@ const Command kCommands[] = {
     {"mklist", "GROUP NAME", "create a list in a group", CmdMkList},
     {"rename", "LIST NAME", "rename a list (and its files)", CmdRename},
     {"rmlist", "LIST", "delete a list and its file", CmdRmList},
-    {"import", "LIST OLDFILE", "import the songs of an old-format play list", CmdImport},
-    {"export", "LIST FILE", "write a list's songs to a compact list file", CmdExport},
+    {"import", "LIST FILE [--format F] [--encoding E]",
+     "add the songs of a play list (.m3u .m3u8 .pls .xspf, old .xml, .qzl)", CmdImport},
+    {"export", "LIST FILE [--format F] [--relative]",
+     "write a list's songs (.m3u [--encoding gbk] .m3u8 .pls .xspf, .qzl)", CmdExport},
     {"open", "LIST FILE", "add the songs of a compact list file to a list", CmdOpen},
     {"save", "", "write every list file and the main files anew through the library", CmdSave},
     {"validate", "", "check the main file and every list file it names", CmdValidate},
