@@ -123,6 +123,11 @@ public:
     int GetListAllSongInfos(CSongListBase* list, std::vector<CSongInfoBase*>& out);
     int MoveSongsInList(CSongListBase* list, const std::vector<int>& positions, int pos,
                         std::vector<int>& newPositions);
+    // Empties the tree at once and destroys the former top list on an idle
+    // thread; always 1. The host's virtual lists anywhere in the old tree
+    // leave it first, on the calling thread (their parent becomes null; their
+    // handles stay valid), so the host may attach them to the new tree at
+    // once: the thread touches nothing the host still reaches.
     int ClearAll();
 
     // ---- Selection and search (Selection.cpp) -------------------------
