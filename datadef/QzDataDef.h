@@ -8,11 +8,13 @@
 
 // Host layer: platform
 #include "datadef/host/platform/Platform.h"
+#include "datadef/host/platform/FolderLock.h"
 
 // Host layer: utility library, logging, player core
 #include "datadef/host/qzlib/Dir.h"
 #include "datadef/host/qzlib/Pinyin.h"
 #include "datadef/host/core/DataManager.h"
+#include "datadef/host/core/IWorkQueue.h"
 #include "datadef/host/qzlib/DateTime.h"
 #include "datadef/host/qzlib/Encrypt.h"
 #include "datadef/host/qzlib/Filezip.h"
@@ -53,6 +55,9 @@
 
 // Tree persistence: main files, validity, backup
 #include "datadef/persist/MainFile.h"
+
+// Play lists of other players: M3U, M3U8, PLS, XSPF
+#include "datadef/interchange/Interchange.h"
 
 // Asynchronous loading and the reference work queue
 #include "datadef/persist/Loading.h"

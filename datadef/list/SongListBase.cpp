@@ -5,9 +5,10 @@
 
 #include "datadef/host/platform/Platform.h"
 #include "datadef/host/qzlib/Dir.h"
+#include "datadef/host/qzlib/Xml.h"
+#include "datadef/list/HandleEntry.h"
 #include "datadef/list/ListNamesImpl.h"
-#include "datadef/manager/SearchText.h"
-#include "datadef/persist/PlaylistHandle.h"
+#include "datadef/list/SearchText.h"
 #include "datadef/song/NetResource.h"
 #include "datadef/song/SongInfoBase.h"
 
@@ -84,10 +85,7 @@ void CSongListBase::Clear() {
     DropPending();
     for (CSongInfoBase* song : songs) delete song;
     songs.clear();
-    for (CSongListBase* node : displacedChildren) delete node;
-    displacedChildren.clear();
-    for (CSongInfoBase* song : displacedSongs) delete song;
-    displacedSongs.clear();
+    DestroyDisplaced();
     virtualFlag = 0;
     properties.clear();
 }
@@ -148,6 +146,8 @@ void CSongListBase::AttachChild(CSongListBase* child, int pos) {
     for (CSongListBase* p = this; p; p = p->parent)
         if (p == child) return;
     // A node stands in one parent only; otherwise two parents would destroy it.
+    // A node displaced by a reload is its new parent's too.
+    ForgetDisplacedChild(child);
     if (child->parent && child->parent != this) {
         std::vector<CSongListBase*>& old = child->parent->children;
         old.erase(std::remove(old.begin(), old.end(), child), old.end());
@@ -161,6 +161,8 @@ void CSongListBase::AttachChild(CSongListBase* child, int pos) {
 
 void CSongListBase::DettachChild(CSongListBase* child) {
     if (!child) return;
+    // Detached, a displaced node is the caller's.
+    ForgetDisplacedChild(child);
     child->parent = nullptr;
     auto it = std::find(children.begin(), children.end(), child);
     if (it != children.end()) children.erase(it);
@@ -375,9 +377,13 @@ std::string CSongListBase::GetProperty(const char* key) {
     return it == properties.end() ? std::string() : it->second;
 }
 
-void CSongListBase::SetProperty(const char* key, const char* value) {
-    if (!key || !value) return;
+int CSongListBase::SetProperty(const char* key, const char* value) {
+    if (!key || !value) return 0;
+    // The key becomes an attribute name in the list's node: one that would
+    // not read back would make every file holding it unreadable.
+    if (!QzLib::Xml::IsAttributeName(key)) return 0;
     properties[key] = value;
+    return 1;
 }
 
 void CSongListBase::GetFilePath(std::string& out) {

@@ -159,9 +159,16 @@ public:
 
     // ---- other ------------------------------------------------------------
     std::string GetProperty(const char* key);
-    void SetProperty(const char* key, const char* value);
+    // Stores `value` under `key`, replacing an earlier value: 1. Refused (0,
+    // nothing stored) when either is null, and when the key cannot stand as
+    // an XML attribute name (QzLib::Xml::IsAttributeName: empty, starting with
+    // a digit, "-" or ".", or holding a blank, quote, "=", "<", ...), since the
+    // properties are saved as the attributes of the list's "property" element
+    // and such a key would make the list's files unreadable. Before, such keys
+    // were stored and the call returned nothing.
+    int SetProperty(const char* key, const char* value);
     // The list the upstream handle refers to (the target of its handle_entry,
-    // datadef/persist/PlaylistHandle.h), or null. Defined in SongListBase.cpp.
+    // datadef/list/HandleEntry.h), or null. Defined in SongListBase.cpp.
     CSongListBase* GetUpstreamList();
     void GetFilePath(std::string& out);
     uint32_t GetListSign();
@@ -182,6 +189,11 @@ public:
     int LoadFromXml(QzLib::Xml::iterator& node, const std::string& folder);
     std::string GetSaveFileName();
     void DeleteListFile(const std::string& folder);
+    // Writes the list file into `folder` through a temporary file that is read
+    // back; a failure is logged and reported, the old file kept. A list with
+    // no full name has no file name: nothing is written, the failure is
+    // logged ("BaseDataDef") and noSave is left as it was (it used to pass
+    // silently).
     void SaveToFile(const std::string& folder);
     int RealLoadSongInfoFromString(const char* text);
     unsigned int AsyncRealLoadSongInfo();
@@ -270,9 +282,28 @@ private:
     // whose key changed after it was entered is still taken out when it leaves.
     std::unordered_map<CSongInfoBase*, std::string> indexKeyOf;
     // Songs and nodes displaced when contents are read over contents already
-    // in memory: a caller may still hold them, so they live as long as the list.
+    // in memory: a caller may still hold them, so they live as long as the
+    // list, unless they pass to another owner meanwhile (datadef/list/
+    // ListDisplaced.cpp). A displaced song is the list's only while the
+    // process-wide record of displaced songs names this list for it; a
+    // displaced node keeps this list as its parent.
     std::vector<CSongInfoBase*> displacedSongs;
     std::vector<CSongListBase*> displacedChildren;
+    void HoldDisplacedSong(CSongInfoBase* song);
+    void HoldDisplacedChild(CSongListBase* child);
+    // `child` leaves the displaced nodes of its parent (it was detached or
+    // attached elsewhere). Nothing when it is not displaced.
+    static void ForgetDisplacedChild(CSongListBase* child);
+    // The song is no longer held as displaced: by any list when `holder` is
+    // null (it was destroyed or handed to a list), else only by `holder`.
+    static void ForgetDisplacedSong(const CSongInfoBase* song, const CSongListBase* holder);
+    static void ForgetDisplacedSongs(const std::vector<CSongInfoBase*>& songs);
+    // Destroys what this list still holds as displaced.
+    void DestroyDisplaced();
+    // Takes every virtual node of the subtree (a host's, not a copy this tree
+    // owns) out of it, so that the subtree can be destroyed on another thread
+    // while the host goes on using its nodes. The number taken out.
+    size_t TakeOutVirtualLists();
     // A re-pairing not yet written to the songs: songs[0, pendingEnd) take
     // pendingCounter, pendingCounter - 1, ... Appending with re-pairing renumbers
     // every song before it; successive appends supersede each other, so only
@@ -287,6 +318,6 @@ private:
     // Copies of virtual children made by CopyData: no one else owns them.
     std::vector<CSongListBase*> virtualClones;
     // The search matcher's packed copy of the songs' texts, made by the first
-    // search (datadef/manager/SearchText.h); never copied.
+    // search (datadef/list/SearchText.h); never copied.
     ListSearchIndex* searchIndex = nullptr;
 };

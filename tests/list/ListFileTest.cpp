@@ -290,6 +290,43 @@ TEST_F(ListFiles, ListOfListsRoundTrip) {
     EXPECT_TRUE(innerBack->GetChildrenVector()->empty());  // "property" is no list
 }
 
+// A property key becomes an attribute name: SetProperty refuses one that
+// would not read back, so the list's file (and the main file) stay readable.
+TEST_F(ListFiles, PropertyKeysThatAreNotAttributeNamesAreRefused) {
+    const std::pair<const char*, int> keys[] = {
+        {"a", 1}, {"_x", 1}, {"a-1.b", 1}, {":ns", 1}, {"Key9", 1},
+        {"\xb2\xa5\xb7\xc5", 1},  // GBK letters
+        {"", 0}, {"a b", 0}, {"1a", 0}, {"-a", 0}, {".a", 0}, {"a=b", 0}, {"a\"b", 0},
+        {"a'b", 0}, {"a<b", 0}, {"a>b", 0}, {"a&b", 0}, {"a/b", 0}, {"a\tb", 0},
+        {"\x81\x5c", 0},  // a trail byte "\\" cannot stand in a name
+    };
+    CSongListBase* nested = MakeList(group1, "nested");
+    CSongListBase* inner = MakeList(nested, "inner");
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.first);
+        EXPECT_EQ(inner->SetProperty(key.first, "v"), key.second);
+        EXPECT_EQ(inner->GetProperty(key.first), key.second ? "v" : "");
+    }
+    group1->SaveToFile(dir.path());
+    const std::string path = dir.path() + kPlayListsName + "-" + kGroup1Name + ".pl";
+    ASSERT_TRUE(QzPlatform::FileExists(path));
+    EXPECT_FALSE(QzPlatform::FileExists(path + ".temp"));  // the read-back passed
+
+    CSongListBase root2;
+    CSongListBase* top2 = MakeList(&root2, kPlayListsName);
+    OpenList* back = new OpenList();
+    back->SetName(kGroup1Name);
+    top2->AttachChild(back, -1);
+    MarkOnDisk(back, dir.path());
+    ASSERT_EQ(back->GetChildrenVector()->size(), 1u);
+    CSongListBase* innerBack = (*(*back->GetChildrenVector())[0]->GetChildrenVector())[0];
+    for (const auto& key : keys) {
+        if (key.second) {
+            EXPECT_EQ(innerBack->GetProperty(key.first), "v") << key.first;
+        }
+    }
+}
+
 TEST_F(ListFiles, ReadersRefuseTheOtherKindOfFile) {
     OpenList* list = OnDisk(group1, "kinds", dir.path());
     const std::string file = dir.path() + kFileGroup1 + "kinds.pl";
@@ -386,9 +423,10 @@ TEST_F(ListFiles, FailedSaveLeavesTheOldFileAndIsReported) {
         const char* message;
     };
     const Case cases[] = {
+        // dwErrCode is the reason of whichever step failed.
         {FailingEnv::RenameTo, "save.pl", "bSaveTmpSuc = 1, bLoadTmpSuc = 1, bTmpValid = 1, bMoveTmpSuc = 0, dwErrCode = 28"},
-        {FailingEnv::OpenForRead, "save.pl.temp", "bSaveTmpSuc = 1, bLoadTmpSuc = 0, bTmpValid = 0, bMoveTmpSuc = 0, dwErrCode = 0"},
-        {FailingEnv::WriteAny, "", "bSaveTmpSuc = 0, bLoadTmpSuc = 0, bTmpValid = 0, bMoveTmpSuc = 0, dwErrCode = 0"},
+        {FailingEnv::OpenForRead, "save.pl.temp", "bSaveTmpSuc = 1, bLoadTmpSuc = 0, bTmpValid = 0, bMoveTmpSuc = 0, dwErrCode = 28"},
+        {FailingEnv::WriteAny, "", "bSaveTmpSuc = 0, bLoadTmpSuc = 0, bTmpValid = 0, bMoveTmpSuc = 0, dwErrCode = 28"},
     };
     CSongListBase* list = MakeList(group1, "save");
     list->InsertOneSong(-1, MakeSong("old"), 1);
@@ -409,15 +447,32 @@ TEST_F(ListFiles, FailedSaveLeavesTheOldFileAndIsReported) {
             list->SaveToFile(dir.path());
         }
         EXPECT_EQ(Read(file), before);
-        EXPECT_TRUE(capture.Has(std::string("BaseDataDef|0|CSongListBase::SaveToFile|") + c.message));
+        // The report names the file and the system's reason.
+        const std::string message = std::string(c.message) + " [" + file + "]: " + std::strerror(ENOSPC);
+        EXPECT_TRUE(capture.Has("BaseDataDef|0|CSongListBase::SaveToFile|" + message));
         ASSERT_EQ(capture.userActs.size(), 1u);
-        EXPECT_EQ(capture.userActs[0], std::string("SAVEXMLRES|") + c.message + "|null|0");
+        EXPECT_EQ(capture.userActs[0], "SAVEXMLRES|" + message + "|null|0");
         EXPECT_FALSE(list->IsNoSave());
         EXPECT_EQ(list->GetLocalPath(), "");
     }
     // With the platform working again the save goes through.
     list->SaveToFile(dir.path());
     EXPECT_NE(Read(file), before);
+}
+
+TEST_F(ListFiles, SavingAListWithoutAFullNameIsLoggedAndStaysUnsaved) {
+    LogCapture logs;
+    CSongListBase unnamed;
+    unnamed.InsertOneSong(-1, MakeSong("s"), 1);
+    unnamed.SetNoSave();
+    unnamed.SaveToFile(dir.path());
+    EXPECT_TRUE(unnamed.IsNoSave());
+    std::vector<QzPlatform::DirEntry> entries;
+    ASSERT_TRUE(QzPlatform::ListFolder(dir.path(), entries));
+    EXPECT_TRUE(entries.empty());
+    ASSERT_EQ(logs.lines.size(), 1u);
+    EXPECT_EQ(logs.lines[0].rfind("BaseDataDef|0|CSongListBase::SaveToFile|no file name", 0), 0u)
+        << logs.lines[0];
 }
 
 TEST_F(ListFiles, QzlFilesReplaceAtomically) {

@@ -1,16 +1,20 @@
 #include "Commands.h"
 
 #include "Format.h"
+#include "PlaylistFiles.h"
 #include "Text.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <set>
 #include <strings.h>
 
@@ -77,6 +81,7 @@ struct Session {
     const Options& options;
     Folder& folder;
     bool opened = false;
+    std::unique_ptr<SignalHold> hold;
 
     // Reads the tree and its songs (once).
     void Open() {
@@ -87,18 +92,28 @@ struct Session {
             std::fprintf(stderr, "warning: the list file %s of %s is %s\n", ToUtf8(p.path).c_str(),
                          ShowName(p.list).c_str(), p.reason.c_str());
     }
-    // Opens for a change: a damaged folder is refused before anything moves.
+    // Opens for a change: the writer lock first, so that what is read is what
+    // gets changed; a damaged folder is refused before anything moves. A dry
+    // run writes nothing, the lock file included.
     void OpenForChange() {
+        if (!options.dryRun) folder.LockForWriting(options.waitMs);
         Open();
         folder.RequireIntact();
+    }
+    // From the first file that moves to the end of the save, an interrupt
+    // waits: the folder is never left half changed.
+    void HoldSignals() {
+        if (!hold) hold.reset(new SignalHold);
     }
     void Commit() {
         if (options.dryRun) {
             std::printf("dry run: nothing saved\n");
             return;
         }
+        HoldSignals();
         folder.Save();
         std::printf("saved %s\n", ToUtf8(folder.MainPath()).c_str());
+        hold.reset();
     }
 };
 
@@ -200,9 +215,16 @@ int CmdSearch(Session& s, Args& a) {
 }
 
 int CmdExport(Session& s, Args& a) {
+    std::string forced, encoding;
+    a.Option("--format", forced);
+    a.Option("--encoding", encoding);
+    const bool relative = a.Flag("--relative");
     const std::string name = a.Take("list");
-    const std::string file = a.Take("compact list file");
+    const std::string file = a.Take("file");
     a.Done();
+    const FileFormat format = ChooseFormat(file, forced, true);
+    if (format.kind != FileKind::Playlist && (relative || !encoding.empty()))
+        throw UsageError("export: --relative and --encoding are for play lists of other players");
     const std::string path = ToGbk(file, "file path");
     std::string folder;
     if (QzLib::Dir::GetFilePath(path, folder) && !QzPlatform::IsDirectory(folder))
@@ -210,6 +232,13 @@ int CmdExport(Session& s, Args& a) {
     if (QzPlatform::IsDirectory(path)) throw Error(file + " is a folder");
     s.Open();
     CSongListBase* list = SongList(s, name);
+    if (format.kind == FileKind::Playlist) {
+        ExportPlaylist(file, path, format, *list->GetSongInfoVector(), relative, encoding);
+        std::printf("exported %s of %s to %s\n",
+                    Plural(list->GetSongInfoVector()->size(), "song", "songs").c_str(), ShowName(list).c_str(),
+                    file.c_str());
+        return 0;
+    }
     list->SaveToQzlFile(path);
     QzLib::Xml::XmlNode doc;
     if (!doc.LoadFile(path) || !doc.IsValid())
@@ -442,6 +471,8 @@ void RefuseSpecial(Session& s, CSongListBase* list, const char* what) {
         throw Error("the top list " + ShowName(list) + " cannot be " + what);
     if (s.folder.IsSessionGroup(list))
         throw Error(ShowName(list) + " is built by the player at each start and cannot be " + what);
+    if (s.folder.IsFixedGroup(list))
+        throw Error(ShowName(list) + " is one of the groups the player knows by name and cannot be " + what);
 }
 
 const char* NameRefusal(enListNameErrCode code) {
@@ -526,15 +557,47 @@ int CmdRename(Session& s, Args& a) {
             throw Error("cannot rename " + ShowName(list) + ": a file " + ToUtf8(target) +
                         " is already in the folder");
     }
+    if (list->GetParent() == s.folder.Top() && Folder::IsFixedGroupName(gbk))
+        throw Error("cannot rename " + ShowName(list) + " to \"" + newName +
+                    "\": the player keeps that name for a group of its own");
     const std::string oldFull = ShowName(list);
-    const enListNameErrCode code = s.folder.Mgr().RenameSongList(list, gbk);
-    if (code != ListNameOk)
-        throw Error("cannot rename " + oldFull + " to \"" + newName + "\": " + NameRefusal(code));
+    if (s.options.dryRun) {
+        if (!QzLib::StringUtility::IsValidPath(gbk))
+            throw Error("cannot rename " + oldFull + " to \"" + newName + "\": " + NameRefusal(ListNameInvalid));
+        std::printf("would rename %s to \"%s\"\n", oldFull.c_str(), newName.c_str());
+        for (CSongListBase* l : owners) {
+            std::string path;
+            l->GetFilePath(path);
+            std::printf("would rename %s to %s\n", ToUtf8(path).c_str(),
+                        ToUtf8(l->GetLocalPath() + FileNameWith(l, depth, gbk)).c_str());
+        }
+        s.Commit();
+        return 0;
+    }
+    std::vector<std::string> before;
     for (CSongListBase* l : owners) {
         std::string path;
         l->GetFilePath(path);
-        if (!QzPlatform::FileExists(path))
-            throw Error("the library could not rename the list file of " + ShowName(l));
+        before.push_back(path);
+    }
+    // The library moves the files at once: from here the folder is changing.
+    s.HoldSignals();
+    const enListNameErrCode code = s.folder.Mgr().RenameSongList(list, gbk);
+    if (code != ListNameOk)
+        throw Error("cannot rename " + oldFull + " to \"" + newName + "\": " + NameRefusal(code));
+    std::string missing;
+    for (size_t i = 0; i < owners.size(); ++i) {
+        std::string path;
+        owners[i]->GetFilePath(path);
+        if (QzPlatform::FileExists(path) && !QzPlatform::FileExists(before[i]))
+            s.folder.Moved(before[i], path);
+        else if (missing.empty())
+            missing = ShowName(owners[i]);
+    }
+    if (!missing.empty()) {
+        const std::string left = s.folder.UndoMoves();
+        throw Error("the library could not rename the list file of " + missing +
+                    (left.empty() ? "; the folder is as it was" : "; " + left));
     }
     std::printf("renamed %s to %s\n", oldFull.c_str(), ShowName(list).c_str());
     s.Commit();
@@ -560,12 +623,13 @@ int CmdRmList(Session& s, Args& a) {
     s.folder.Forget(list);
     if (!s.folder.Mgr().DeleteSongList(list)) throw Error("the library could not delete " + shown);
     std::printf("deleted %s with %s\n", shown.c_str(), Plural(songs, "song", "songs").c_str());
-    s.Commit();
-    if (s.options.dryRun) return 0;
     // The main file no longer names them: their files go last, so that a crash
     // in between leaves only unused files behind.
-    for (const std::string& f : files)
-        if (QzLib::Dir::RemoveFile(f)) std::printf("removed %s\n", ToUtf8(f).c_str());
+    for (const std::string& f : files) {
+        if (s.options.dryRun) std::printf("would remove %s\n", ToUtf8(f).c_str());
+        s.folder.RemoveAfterSave(f);
+    }
+    s.Commit();
     return 0;
 }
 
@@ -577,11 +641,14 @@ struct SongSource {
     std::string path;  // GBK
 };
 
-SongSource OpenSongSource(Session& s, Args& a, const char* what) {
+// `check` (when given) sees the file's name before anything is opened.
+SongSource OpenSongSource(Session& s, Args& a, const char* what,
+                          const std::function<void(const std::string&)>& check = nullptr) {
     SongSource src;
     const std::string name = a.Take("list");
     src.file = a.Take(what);
     a.Done();
+    if (check) check(src.file);
     src.path = ToGbk(src.file, "file path");
     if (!QzPlatform::FileExists(src.path) || QzPlatform::IsDirectory(src.path))
         throw Error("no such file: " + src.file);
@@ -603,8 +670,19 @@ void AddAndSave(Session& s, CSongListBase* list, std::vector<CSongInfoBase*>& so
     s.Commit();
 }
 
-int CmdImport(Session& s, Args& a) {
-    const SongSource src = OpenSongSource(s, a, "old play-list file");
+// The songs of a compact list file, read into a scratch list of the same
+// kind, ready to be numbered into the list's default order.
+std::vector<CSongInfoBase*> ReadCompactList(const SongSource& src) {
+    std::unique_ptr<CSongListBase> scratch(src.list->CreateSongList());
+    if (!scratch->OpenQzlFile(src.path))
+        throw Error("cannot open " + src.file + ": not a compact list file of songs");
+    std::vector<CSongInfoBase*> songs;
+    scratch->DetachSongInfo(&songs);
+    for (CSongInfoBase* song : songs) song->SetSongDefaultIndex(-1);
+    return songs;
+}
+
+std::vector<CSongInfoBase*> ReadOldPlayList(Session& s, const SongSource& src) {
     std::vector<CSongInfoBase*> songs;
     AlertTrap trap;
     const int ok = s.folder.Mgr().LoadSongsFromOldXmlFile(src.path, songs);
@@ -615,6 +693,29 @@ int CmdImport(Session& s, Args& a) {
         while (!why.empty() && why.back() == '\n') why.pop_back();
         throw Error("cannot import " + src.file + ": not an old play-list file (the library says: " + why + ")");
     }
+    return songs;
+}
+
+int CmdImport(Session& s, Args& a) {
+    std::string forced, encoding;
+    a.Option("--format", forced);
+    a.Option("--encoding", encoding);
+    FileFormat format;
+    const SongSource src = OpenSongSource(s, a, "file", [&](const std::string& file) {
+        format = ChooseFormat(file, forced, false);
+        if (!encoding.empty() && format.playlist != QzInterchange::PlaylistFormat::M3U &&
+            format.playlist != QzInterchange::PlaylistFormat::PLS)
+            throw UsageError("import: --encoding is for .m3u and .pls files (m3u8 is UTF-8, xspf says its own)");
+    });
+    std::vector<CSongInfoBase*> songs;
+    if (format.kind == FileKind::Old) {
+        songs = ReadOldPlayList(s, src);
+    } else if (format.kind == FileKind::Compact) {
+        songs = ReadCompactList(src);
+    } else {
+        CSongListBase* list = src.list;
+        songs = ImportPlaylist(src.file, src.path, format, encoding, [list] { return list->CreateSongInfo(); });
+    }
     AddAndSave(s, src.list, songs, "imported",
                "imported " + Plural(songs.size(), "song", "songs") + " into " + ShowName(src.list));
     return 0;
@@ -622,14 +723,7 @@ int CmdImport(Session& s, Args& a) {
 
 int CmdOpen(Session& s, Args& a) {
     const SongSource src = OpenSongSource(s, a, "compact list file");
-    // Read into a scratch list of the same kind, then hand the songs over so
-    // that they are numbered into the list's default order.
-    std::unique_ptr<CSongListBase> scratch(src.list->CreateSongList());
-    if (!scratch->OpenQzlFile(src.path))
-        throw Error("cannot open " + src.file + ": not a compact list file of songs");
-    std::vector<CSongInfoBase*> songs;
-    scratch->DetachSongInfo(&songs);
-    for (CSongInfoBase* song : songs) song->SetSongDefaultIndex(-1);
+    std::vector<CSongInfoBase*> songs = ReadCompactList(src);
     AddAndSave(s, src.list, songs, "added",
                "added " + Plural(songs.size(), "song", "songs") + " from " + src.file + " to " +
                    ShowName(src.list));
@@ -666,19 +760,65 @@ std::string ArchivePath(Session& s, const std::string& archive) {
     return gbk;
 }
 
+// A backup is two archives of the library's own kind: ARCHIVE holds the
+// folder's list files (what the library's renewal restores), ARCHIVE.cdlist
+// the CD lists of CDList/, which the library keeps apart.
+const char kCdArchiveSuffix[] = ".cdlist";
+
+size_t CountListFiles(const std::string& folder) {
+    std::vector<std::string> dirs, files;
+    QzLib::Dir::FindDirAndFile(dirs, files, folder, {"pl"}, 0);
+    return files.size();
+}
+
+// Why the library's backup of `mainFile` failed: a set that is not valid, or
+// the system's reason.
+std::string BackupFailure(const std::string& mainFile, int err) {
+    if (!CSongListMgr::IsListValid(mainFile))
+        return "the list files of " + ToUtf8(mainFile) + " do not form a valid set (see `validate`)";
+    return Reason(err);
+}
+
 int CmdBackup(Session& s, Args& a) {
     const std::string archive = a.Take("archive path");
     a.Done();
     const std::string gbk = ArchivePath(s, archive);
     if (QzPlatform::IsDirectory(gbk)) throw Error(archive + " is a folder");
-    if (!CSongListMgr::BackupList(s.folder.MainPath(), gbk))
-        throw Error("backup failed: the folder's list files do not form a valid set (see `validate`)");
-    uint64_t size = 0;
+    const std::string cdMain = s.folder.CdMainPath();
+    const bool withCd = QzPlatform::FileExists(cdMain);
+    const std::string cdDir = CSongListBase::GetCdListDirPath();
+    const std::string what = Plural(CountListFiles(s.folder.Dir()), ".pl file", ".pl files") +
+                             (withCd ? " and " + Plural(CountListFiles(cdDir), "CD-list file", "CD-list files") : "");
+    if (s.options.dryRun) {
+        std::printf("dry run: would back up %s of %s into %s%s\n", what.c_str(), ToUtf8(s.folder.Dir()).c_str(),
+                    archive.c_str(), withCd ? (" and " + archive + kCdArchiveSuffix).c_str() : "");
+        return 0;
+    }
+    // A consistent set: no writer changes it while it is copied.
+    s.folder.LockForWriting(s.options.waitMs);
+    // Both archives are made under other names first, so that a failure
+    // leaves an older backup whole.
+    const std::string made = gbk + ".qzlist-new", cdMade = gbk + kCdArchiveSuffix + ".qzlist-new";
+    auto fail = [&](const std::string& why) {
+        QzPlatform::DeleteFile(made);
+        QzPlatform::DeleteFile(cdMade);
+        throw Error("could not back up " + ToUtf8(s.folder.Dir()) + " into " + archive + ": " + why);
+    };
+    errno = 0;
+    if (!CSongListMgr::BackupList(s.folder.MainPath(), made)) fail(BackupFailure(s.folder.MainPath(), errno));
+    errno = 0;
+    if (withCd && !CSongListMgr::BackupList(cdMain, cdMade)) fail(BackupFailure(cdMain, errno));
+    errno = 0;
+    if (!QzPlatform::ReplaceFile(made, gbk) ||
+        (withCd ? !QzPlatform::ReplaceFile(cdMade, gbk + kCdArchiveSuffix)
+                : QzPlatform::FileExists(gbk + kCdArchiveSuffix) && !QzPlatform::DeleteFile(gbk + kCdArchiveSuffix)))
+        fail(Reason(errno));
+    uint64_t size = 0, cdSize = 0;
     QzPlatform::GetFileSize(gbk, size);
-    std::vector<std::string> dirs, files;
-    QzLib::Dir::FindDirAndFile(dirs, files, s.folder.Dir(), {"pl"}, 0);
-    std::printf("backed up %s of %s into %s (%llu bytes)\n", Plural(files.size(), ".pl file", ".pl files").c_str(),
-                ToUtf8(s.folder.Dir()).c_str(), archive.c_str(), static_cast<unsigned long long>(size));
+    if (withCd) QzPlatform::GetFileSize(gbk + kCdArchiveSuffix, cdSize);
+    std::printf("backed up %s of %s into %s (%llu bytes)\n", what.c_str(), ToUtf8(s.folder.Dir()).c_str(),
+                withCd ? (archive + " and " + archive + kCdArchiveSuffix).c_str() : archive.c_str(),
+                static_cast<unsigned long long>(size + cdSize));
     return 0;
 }
 
@@ -687,17 +827,50 @@ int CmdRenew(Session& s, Args& a) {
     a.Done();
     const std::string gbk = ArchivePath(s, archive);
     if (!QzPlatform::FileExists(gbk) || QzPlatform::IsDirectory(gbk)) throw Error("no such archive: " + archive);
+    const std::string cdArchive = gbk + kCdArchiveSuffix;
+    const bool withCd = QzPlatform::FileExists(cdArchive);
+    const std::string cdDir = CSongListBase::GetCdListDirPath();
+    std::string cdMainName;
+    QzLib::Dir::GetShortFileName(s.folder.CdMainPath(), cdMainName);
     if (s.options.dryRun) {
         std::printf("dry run: %s not renewed\n", ToUtf8(s.folder.Dir()).c_str());
         return 0;
     }
-    if (!CSongListMgr::RenewList(gbk, s.folder.MainName(), s.folder.Dir()))
+    s.folder.LockForWriting(s.options.waitMs);
+    // Each archive is first renewed into a scratch folder: only when both hold
+    // a valid set is the folder touched.
+    const std::string work = OwnWorkFolder();
+    auto check = [&](const std::string& from, const std::string& mainName, const char* scratch) {
+        const std::string folder = work + scratch + "/";
+        QzLib::Dir::MakeDir(folder);
+        const bool ok = !work.empty() && CSongListMgr::RenewList(from, mainName, folder);
+        QzLib::Dir::ClearDir(folder, "");
+        QzLib::Dir::DeleteDir(folder);
+        return ok;
+    };
+    const std::string refusal = "; the folder was not touched";
+    if (!check(gbk, s.folder.MainName(), "check"))
         throw Error("cannot renew from " + archive + ": it is not a backup holding a valid set with the main file " +
-                    ToUtf8(s.folder.MainName()) + "; the folder was not touched");
-    std::vector<std::string> dirs, files;
-    QzLib::Dir::FindDirAndFile(dirs, files, s.folder.Dir(), {"pl"}, 0);
+                    ToUtf8(s.folder.MainName()) + refusal);
+    if (withCd && !check(cdArchive, cdMainName, "check-cd"))
+        throw Error("cannot renew from " + ToUtf8(cdArchive) + ": it is not a backup of CD lists" + refusal);
+    s.HoldSignals();
+    if (!CSongListMgr::RenewList(gbk, s.folder.MainName(), s.folder.Dir()))
+        throw Error("cannot renew from " + archive + ": " + Reason(errno) + refusal);
     std::printf("renewed %s from %s: %s restored\n", ToUtf8(s.folder.Dir()).c_str(), archive.c_str(),
-                Plural(files.size(), ".pl file", ".pl files").c_str());
+                Plural(CountListFiles(s.folder.Dir()), ".pl file", ".pl files").c_str());
+    if (!withCd) {
+        if (QzPlatform::FileExists(s.folder.CdMainPath()))
+            std::printf("%s holds no CD lists (no %s): %s left as it is\n", archive.c_str(), ToUtf8(cdArchive).c_str(),
+                        ToUtf8(cdDir).c_str());
+        return 0;
+    }
+    QzLib::Dir::MakeDir(cdDir);
+    if (!CSongListMgr::RenewList(cdArchive, cdMainName, cdDir))
+        throw Error("renewed the lists, but not the CD lists from " + ToUtf8(cdArchive) + ": " + Reason(errno) +
+                    "; " + ToUtf8(cdDir) + " is as it was");
+    std::printf("renewed %s from %s: %s restored\n", ToUtf8(cdDir).c_str(), ToUtf8(cdArchive).c_str(),
+                Plural(CountListFiles(cdDir), "CD-list file", "CD-list files").c_str());
     return 0;
 }
 
@@ -723,13 +896,16 @@ const Command kCommands[] = {
     {"mklist", "GROUP NAME", "create a list in a group", CmdMkList},
     {"rename", "LIST NAME", "rename a list (and its files)", CmdRename},
     {"rmlist", "LIST", "delete a list and its file", CmdRmList},
-    {"import", "LIST OLDFILE", "import the songs of an old-format play list", CmdImport},
-    {"export", "LIST FILE", "write a list's songs to a compact list file", CmdExport},
+    {"import", "LIST FILE [--format F] [--encoding E]",
+     "add the songs of a play list (.m3u .m3u8 .pls .xspf, old .xml, .qzl)", CmdImport},
+    {"export", "LIST FILE [--format F] [--relative]",
+     "write a list's songs (.m3u [--encoding gbk] .m3u8 .pls .xspf, .qzl)", CmdExport},
     {"open", "LIST FILE", "add the songs of a compact list file to a list", CmdOpen},
     {"save", "", "write every list file and the main files anew through the library", CmdSave},
     {"validate", "", "check the main file and every list file it names", CmdValidate},
-    {"backup", "ARCHIVE", "pack the folder's list files into an archive", CmdBackup},
-    {"renew", "ARCHIVE", "restore the folder's list files from an archive", CmdRenew},
+    {"backup", "ARCHIVE",
+     "pack the folder's list files into ARCHIVE, its CD lists (CDList/) into ARCHIVE.cdlist", CmdBackup},
+    {"renew", "ARCHIVE", "restore the list files, and the CD lists from ARCHIVE.cdlist, as backed up", CmdRenew},
 };
 
 }  // namespace
@@ -754,7 +930,7 @@ int RunCommand(const Options& options, const std::string& location, const std::s
     for (const Command& c : kCommands) {
         if (command != c.name) continue;
         Folder folder(location, options.mainName);
-        Session session{options, folder};
+        Session session{options, folder, false, nullptr};
         Args a(command, std::move(args));
         return c.run(session, a);
     }
