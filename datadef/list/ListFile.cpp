@@ -313,11 +313,16 @@ int CSongListBase::RealLoadSongInfo() {
         dynamic_cast<IPlayListData*>(AfxGetDataManager()->GetData("modplaylist_1", 0));
     if (!playList || playList->SkipListRepair()) return 0;
 
+    // A file that cannot even be looked at is not taken for a missing one:
+    // nothing is moved or written over it.
+    errno = 0;
+    const bool exists = QzPlatform::FileExists(path);
+    if (!exists && errno != ENOENT && errno != ENOTDIR) return 0;
     // What the damaged file still holds is read before anything is moved.
     SongsHeld salvaged;
     int skipped = 0;
     std::string aside;
-    if (QzPlatform::FileExists(path) && !QzPlatform::IsDirectory(path)) {
+    if (exists && !QzPlatform::IsDirectory(path)) {
         SalvageSongFile(path, &salvaged.songs, &skipped);
         // What the user had stays recoverable: the damaged file is set aside
         // rather than deleted. If that fails nothing is deleted or rewritten.
