@@ -21,6 +21,12 @@ constexpr int kPinyinBufferSize = 1024;
 constexpr int kMaxOffsets = 512;
 constexpr int kFieldsPerSong = 3;  // name, artist, album, in that order
 constexpr int kArtistField = 1;    // read as names of people (surnames)
+// The bit of ListSearchIndex::otherMasks for an other reading as a syllable,
+// and as an initial letter.
+inline uint64_t OtherSyllableBit(unsigned id) { return uint64_t{1} << (26 + id % 38); }
+inline uint64_t OtherInitialBit(char letter) {
+    return letter >= 'a' && letter <= 'z' ? uint64_t{1} << (letter - 'a') : 0;
+}
 }  // namespace QzSearch
 
 struct ListSearchIndex {
@@ -49,6 +55,12 @@ struct ListSearchIndex {
     std::vector<uint16_t> others;
     std::vector<uint32_t> othersAt;
     std::vector<uint32_t> otherFields;
+    // Per entry of otherFields, what its other readings can do, so that a
+    // search passes over most fields with one test: bit i (0-25) when some
+    // unit has an other reading of initial 'a' + i that its own lacks, bit
+    // 26 + id % 38 for each other syllable id. QzSearch::OtherMaskOf gives
+    // the bits of one reading.
+    std::vector<uint64_t> otherMasks;
 
     ListSearchIndex() { Clear(); }
     void Clear();
@@ -66,7 +78,7 @@ private:
     void AddNull();
     void AddMade(const std::string& text, int f);
     void AddCopy(const ListSearchIndex& from, size_t field);
-    void EndOthers();
+    void EndOthers(const char* initials);
     std::string scratch_;
 };
 

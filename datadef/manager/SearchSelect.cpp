@@ -123,10 +123,15 @@ SearchSelectBase::SearchSelectBase(std::string text)
     // What each other reading can do for this search.
     otherUse.assign(syllableText.size(), 0);
     for (size_t id = 1; id < syllableText.size(); ++id) {
-        if (pinyinPossible && fitAt[id + 1] > fitAt[id]) otherUse[id] |= kOtherSpellsPinyin;
+        if (pinyinPossible && fitAt[id + 1] > fitAt[id]) {
+            otherUse[id] |= kOtherSpellsPinyin;
+            otherMask |= QzSearch::OtherSyllableBit(static_cast<unsigned>(id));
+        }
         if (initialsPossible && letterLive[static_cast<unsigned char>(syllableText[id][0])])
             otherUse[id] |= kOtherSpellsInitial;
     }
+    if (initialsPossible)
+        for (char c : searchText) otherMask |= QzSearch::OtherInitialBit(c);
 }
 
 SearchSelectBase::SearchSelectBase(const SearchSelectBase& other) = default;
@@ -304,7 +309,9 @@ struct SearchSelectBase::FieldReadings {
 
 void SearchSelectBase::ScanOthers(const ListSearchIndex& index, std::vector<uint8_t>& hit) const {
     std::vector<uint8_t> a, b;
-    for (const uint32_t field : index.otherFields) {
+    for (size_t x = 0; x < index.otherFields.size(); ++x) {
+        if (!(index.otherMasks[x] & otherMask)) continue;
+        const uint32_t field = index.otherFields[x];
         const size_t song = field / kF;
         if (hit[song]) continue;
         // A field is walked only when one of its other readings can help.

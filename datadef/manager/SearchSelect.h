@@ -77,4 +77,6 @@ private:
     // the pinyin query, or give a letter of the search text as an initial.
     static constexpr uint8_t kOtherSpellsPinyin = 1, kOtherSpellsInitial = 2;
     std::vector<uint8_t> otherUse;
+    // The bits of ListSearchIndex::otherMasks that this search can use.
+    uint64_t otherMask = 0;
 };
