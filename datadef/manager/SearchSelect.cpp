@@ -125,13 +125,14 @@ SearchSelectBase::SearchSelectBase(std::string text)
     for (size_t id = 1; id < syllableText.size(); ++id) {
         if (pinyinPossible && fitAt[id + 1] > fitAt[id]) {
             otherUse[id] |= kOtherSpellsPinyin;
-            otherMask |= QzSearch::OtherSyllableBit(static_cast<unsigned>(id));
+            pinyinMask |= QzSearch::OtherSyllableBit(static_cast<unsigned>(id));
+            pinyinLetters |= QzSearch::OtherFirstLetterBit(syllableText[id][0]);
         }
         if (initialsPossible && letterLive[static_cast<unsigned char>(syllableText[id][0])])
             otherUse[id] |= kOtherSpellsInitial;
     }
     if (initialsPossible)
-        for (char c : searchText) otherMask |= QzSearch::OtherInitialBit(c);
+        for (char c : searchText) initialLetters |= QzSearch::OtherInitialBit(c);
 }
 
 SearchSelectBase::SearchSelectBase(const SearchSelectBase& other) = default;
@@ -310,7 +311,9 @@ struct SearchSelectBase::FieldReadings {
 void SearchSelectBase::ScanOthers(const ListSearchIndex& index, std::vector<uint8_t>& hit) const {
     std::vector<uint8_t> a, b;
     for (size_t x = 0; x < index.otherFields.size(); ++x) {
-        if (!(index.otherMasks[x] & otherMask)) continue;
+        const uint64_t can = index.otherLetters[x];
+        if (!(can & initialLetters) && !((can & pinyinLetters) && (index.otherMasks[x] & pinyinMask)))
+            continue;
         const uint32_t field = index.otherFields[x];
         const size_t song = field / kF;
         if (hit[song]) continue;
