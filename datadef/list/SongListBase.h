@@ -254,6 +254,12 @@ private:
     void IndexPut(const std::string& key, CSongInfoBase* song);
     void IndexEraseKey(const std::string& key);
     void IndexClear();
+    // TryBuildIndex, or an empty index when memory runs out.
+    void TryBuildIndexOrClear();
+    // The body of RealLoadSongInfo; lets std::bad_alloc out, leaving in
+    // `fresh` what its caller destroys.
+    int ReadOwnSongFile(bool keepAdded, std::vector<CSongInfoBase*>& fresh);
+    // Lets std::bad_alloc out with the list as it was.
     void ReadSongs(QzLib::Xml::XmlNode& root, bool enterIndex, bool keepAdded);
     // One song element read into `fresh` (skipped when it yields no song).
     void ReadOneSong(QzLib::Xml::iterator& element, std::vector<CSongInfoBase*>& fresh);

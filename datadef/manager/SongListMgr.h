@@ -267,6 +267,10 @@ private:
     void _SaveNode(CSongListBase* list, QzLib::Xml::iterator& node, std::string& folder);
     void _ReadNode(CSongListBase* list, QzLib::Xml::iterator& node, std::string& folder);
     bool _ReadNode(CSongListBase* list, QzLib::Xml::iterator& node, std::string& folder, int depth);
+    // IsListValid but for running out of memory, which it lets out.
+    static int _CheckMainFile(const std::string& path);
+    // LoadSongListFromXmlFile but for running out of memory, which it lets out.
+    int _LoadTreeFile(const std::string& path, CSongListBase*& list);
     int _ReadTree(QzLib::Xml::XmlNode& doc, std::string& folder, CSongListBase*& list,
                   const std::function<void()>& onTooDeep);
     static int _CheckListValid(CSongListBase* list, const std::string& folder);
