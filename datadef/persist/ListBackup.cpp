@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <thread>
@@ -231,7 +232,7 @@ int CSongListMgr::_CheckMainFile(const std::string& path) {
 
 int CSongListMgr::BackupList(const std::string& mainFile, const std::string& archive) {
     std::string temp, made;
-    int ok = 0;
+    int ok = 0, err = 0;
     try {
         if (mainFile.empty() || archive.empty() || !QzLib::Dir::IsExistFile(mainFile)) return 0;
         // The archive in place is not deleted first: only a complete new one
@@ -248,7 +249,11 @@ int CSongListMgr::BackupList(const std::string& mainFile, const std::string& arc
         std::string mainName;
         QzLib::Dir::GetShortFileName(mainFile, mainName);
 
+        // The system's reason for the first step that failed, kept for the
+        // caller (errno) and the log through the clean-up that follows.
+        errno = 0;
         ok = CopyListFiles(folder, temp) && IsListValid(temp + "\\" + mainName);
+        if (!ok) err = errno;
         if (ok) {
             // Made and scrambled beside its place, then moved there in one
             // step: the archive path never holds a partial or unscrambled one.
@@ -256,15 +261,21 @@ int CSongListMgr::BackupList(const std::string& mainFile, const std::string& arc
             std::vector<std::string> files;
             ok = QzBackup::ListFilesIn(folder, files) && QzLib::Filezip::Compress(files, made) &&
                  ScrambleArchive(made) == 0 && QzPlatform::ReplaceFile(made, archive);
+            if (!ok) err = errno;
         }
     } catch (const std::bad_alloc&) {
         ok = 0;  // out of memory: the previous archive stays
+        err = ENOMEM;
     }
     try {
         if (!ok && !made.empty()) QzPlatform::DeleteFile(made);
         RemoveTempFolder(temp);
+        if (!ok)
+            YL_Log("BaseDataDef", 0, "CSongListMgr::BackupList", "backup failed[%s], errno = %d: %s",
+                   archive.c_str(), err, err ? std::strerror(err) : "no system error");
     } catch (const std::bad_alloc&) {
     }
+    if (!ok) errno = err;
     return ok;
 }
 
