@@ -198,6 +198,8 @@ public:
     int RealLoadSongInfoFromString(const char* text);
     unsigned int AsyncRealLoadSongInfo();
     void SaveToQzlFile(const std::string& path);
+    // Appends the songs of a compact file; out of memory it returns false and
+    // adds none (it used to throw, having added some).
     bool OpenQzlFile(const std::string& path);
     static std::string GetCdListFilePath();
     static std::string GetCdListDirPath();
@@ -214,6 +216,10 @@ protected:
     void ReadListNodes(CSongListBase* list, QzLib::Xml::iterator& node);
     std::string MakeFileName(std::vector<std::string>& parts);
     int RealLoad();
+    // Reads the songs of the list's file (repairing a damaged one in the
+    // play-list folder). Out of memory the file is not damaged: the result is
+    // 0, nothing is repaired or rewritten and `loaded` goes back to 0, so the
+    // next access reads the file again (before, it was taken for damaged).
     int RealLoadSongInfo();
     // AttachSongInfo of songs made ready for this list (the loader's hand-over):
     // the same result, without touching the songs when the list holds none.

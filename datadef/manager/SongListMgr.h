@@ -183,6 +183,8 @@ public:
     // null) as "pl" children.
     void SaveSongListToXML(CSongListBase* list, QzLib::Xml::iterator node, bool (*keep)(CSongListBase*));
     // Read a list-tree document into a new, detached tree (null on failure).
+    // Out of memory they give 0 and null, without an alert and without
+    // throwing.
     int LoadSongListFromXmlFile(std::string path, CSongListBase*& list);
     int LoadSongListFromXmlString(std::string xml, CSongListBase*& list, std::string folder);
     // Tells the filter that the host has the tree loaded.
