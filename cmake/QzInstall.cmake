@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 include(CMakePackageConfigHelpers)
 
 install(TARGETS QzDataDef EXPORT QzDataDefTargets
@@ -6,10 +7,29 @@ install(TARGETS QzDataDef EXPORT QzDataDefTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-# Public headers keep their datadef/... paths; headers ending in "Impl.h" are private.
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/datadef/
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/datadef
-  FILES_MATCHING PATTERN "*.h" PATTERN "*Impl.h" EXCLUDE)
+# The public headers, and only they: the umbrella header and everything it
+# includes. Internal headers (the *Impl.h ones, the list's search block) stay
+# in the source tree. A new public header is added here and to the umbrella.
+set(QZ_PUBLIC_HEADERS
+  QzDataDef.h QzExport.h Version.h
+  host/platform/Platform.h
+  host/core/DataManager.h host/core/IWorkQueue.h
+  host/qzlib/DateTime.h host/qzlib/Dir.h host/qzlib/Encrypt.h host/qzlib/Filezip.h
+  host/qzlib/Json.h host/qzlib/Pinyin.h host/qzlib/StringUtility.h host/qzlib/Xml.h
+  host/qzlog/Log.h
+  host/queue/WorkQueue.h
+  song/CopySongDataInfo.h song/MediaCode.h song/NetResource.h song/NetSongInfo.h
+  song/PlaySongInfo.h song/Sign.h song/SongInfoBase.h song/SongInfoLegacy.h
+  song/TResInfo.h
+  list/HandleEntry.h list/NetSongList.h list/PlayList.h list/SongListBase.h
+  manager/SearchSelect.h manager/SongListMgr.h manager/SongSort.h
+  persist/Loading.h persist/MainFile.h persist/PlaylistHandle.h
+  interchange/Interchange.h)
+foreach(header ${QZ_PUBLIC_HEADERS})
+  get_filename_component(folder ${header} DIRECTORY)
+  install(FILES ${PROJECT_SOURCE_DIR}/datadef/${header}
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/datadef/${folder})
+endforeach()
 
 install(EXPORT QzDataDefTargets
   NAMESPACE QzDataDef::
@@ -24,7 +44,18 @@ install(FILES ${PROJECT_BINARY_DIR}/QzDataDefConfig.cmake
   ${PROJECT_BINARY_DIR}/QzDataDefConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/QzDataDef)
 
+# The .pc file finds the prefix from where it lies, so it stays right for any
+# --prefix given at install time (and after the tree is moved).
+set(qz_pc_dir ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(IS_ABSOLUTE ${CMAKE_INSTALL_LIBDIR} OR IS_ABSOLUTE ${CMAKE_INSTALL_INCLUDEDIR})
+  message(FATAL_ERROR "qzdatadef.pc needs CMAKE_INSTALL_LIBDIR and CMAKE_INSTALL_INCLUDEDIR "
+    "relative to the prefix")
+endif()
+file(RELATIVE_PATH qz_pc_to_prefix /qz-prefix/${qz_pc_dir} /qz-prefix)
+string(REGEX REPLACE "/$" "" qz_pc_to_prefix "${qz_pc_to_prefix}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/qzdatadef.pc.in
   ${PROJECT_BINARY_DIR}/qzdatadef.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/qzdatadef.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/qzdatadef.pc DESTINATION ${qz_pc_dir})
+
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
