@@ -12,7 +12,7 @@ install(TARGETS QzDataDef EXPORT QzDataDefTargets
 # in the source tree. A new public header is added here and to the umbrella.
 set(QZ_PUBLIC_HEADERS
   QzDataDef.h QzExport.h Version.h
-  host/platform/Platform.h
+  host/platform/FolderLock.h host/platform/Platform.h
   host/core/DataManager.h host/core/IWorkQueue.h
   host/qzlib/DateTime.h host/qzlib/Dir.h host/qzlib/Encrypt.h host/qzlib/Filezip.h
   host/qzlib/Json.h host/qzlib/Pinyin.h host/qzlib/StringUtility.h host/qzlib/Xml.h

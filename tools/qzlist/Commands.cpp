@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <set>
 #include <strings.h>
 
@@ -79,6 +80,7 @@ struct Session {
     const Options& options;
     Folder& folder;
     bool opened = false;
+    std::unique_ptr<SignalHold> hold;
 
     // Reads the tree and its songs (once).
     void Open() {
@@ -89,18 +91,28 @@ struct Session {
             std::fprintf(stderr, "warning: the list file %s of %s is %s\n", ToUtf8(p.path).c_str(),
                          ShowName(p.list).c_str(), p.reason.c_str());
     }
-    // Opens for a change: a damaged folder is refused before anything moves.
+    // Opens for a change: the writer lock first, so that what is read is what
+    // gets changed; a damaged folder is refused before anything moves. A dry
+    // run writes nothing, the lock file included.
     void OpenForChange() {
+        if (!options.dryRun) folder.LockForWriting(options.waitMs);
         Open();
         folder.RequireIntact();
+    }
+    // From the first file that moves to the end of the save, an interrupt
+    // waits: the folder is never left half changed.
+    void HoldSignals() {
+        if (!hold) hold.reset(new SignalHold);
     }
     void Commit() {
         if (options.dryRun) {
             std::printf("dry run: nothing saved\n");
             return;
         }
+        HoldSignals();
         folder.Save();
         std::printf("saved %s\n", ToUtf8(folder.MainPath()).c_str());
+        hold.reset();
     }
 };
 
@@ -458,6 +470,8 @@ void RefuseSpecial(Session& s, CSongListBase* list, const char* what) {
         throw Error("the top list " + ShowName(list) + " cannot be " + what);
     if (s.folder.IsSessionGroup(list))
         throw Error(ShowName(list) + " is built by the player at each start and cannot be " + what);
+    if (s.folder.IsFixedGroup(list))
+        throw Error(ShowName(list) + " is one of the groups the player knows by name and cannot be " + what);
 }
 
 const char* NameRefusal(enListNameErrCode code) {
@@ -542,15 +556,47 @@ int CmdRename(Session& s, Args& a) {
             throw Error("cannot rename " + ShowName(list) + ": a file " + ToUtf8(target) +
                         " is already in the folder");
     }
+    if (list->GetParent() == s.folder.Top() && Folder::IsFixedGroupName(gbk))
+        throw Error("cannot rename " + ShowName(list) + " to \"" + newName +
+                    "\": the player keeps that name for a group of its own");
     const std::string oldFull = ShowName(list);
-    const enListNameErrCode code = s.folder.Mgr().RenameSongList(list, gbk);
-    if (code != ListNameOk)
-        throw Error("cannot rename " + oldFull + " to \"" + newName + "\": " + NameRefusal(code));
+    if (s.options.dryRun) {
+        if (!QzLib::StringUtility::IsValidPath(gbk))
+            throw Error("cannot rename " + oldFull + " to \"" + newName + "\": " + NameRefusal(ListNameInvalid));
+        std::printf("would rename %s to \"%s\"\n", oldFull.c_str(), newName.c_str());
+        for (CSongListBase* l : owners) {
+            std::string path;
+            l->GetFilePath(path);
+            std::printf("would rename %s to %s\n", ToUtf8(path).c_str(),
+                        ToUtf8(l->GetLocalPath() + FileNameWith(l, depth, gbk)).c_str());
+        }
+        s.Commit();
+        return 0;
+    }
+    std::vector<std::string> before;
     for (CSongListBase* l : owners) {
         std::string path;
         l->GetFilePath(path);
-        if (!QzPlatform::FileExists(path))
-            throw Error("the library could not rename the list file of " + ShowName(l));
+        before.push_back(path);
+    }
+    // The library moves the files at once: from here the folder is changing.
+    s.HoldSignals();
+    const enListNameErrCode code = s.folder.Mgr().RenameSongList(list, gbk);
+    if (code != ListNameOk)
+        throw Error("cannot rename " + oldFull + " to \"" + newName + "\": " + NameRefusal(code));
+    std::string missing;
+    for (size_t i = 0; i < owners.size(); ++i) {
+        std::string path;
+        owners[i]->GetFilePath(path);
+        if (QzPlatform::FileExists(path) && !QzPlatform::FileExists(before[i]))
+            s.folder.Moved(before[i], path);
+        else if (missing.empty())
+            missing = ShowName(owners[i]);
+    }
+    if (!missing.empty()) {
+        const std::string left = s.folder.UndoMoves();
+        throw Error("the library could not rename the list file of " + missing +
+                    (left.empty() ? "; the folder is as it was" : "; " + left));
     }
     std::printf("renamed %s to %s\n", oldFull.c_str(), ShowName(list).c_str());
     s.Commit();
@@ -576,12 +622,13 @@ int CmdRmList(Session& s, Args& a) {
     s.folder.Forget(list);
     if (!s.folder.Mgr().DeleteSongList(list)) throw Error("the library could not delete " + shown);
     std::printf("deleted %s with %s\n", shown.c_str(), Plural(songs, "song", "songs").c_str());
-    s.Commit();
-    if (s.options.dryRun) return 0;
     // The main file no longer names them: their files go last, so that a crash
     // in between leaves only unused files behind.
-    for (const std::string& f : files)
-        if (QzLib::Dir::RemoveFile(f)) std::printf("removed %s\n", ToUtf8(f).c_str());
+    for (const std::string& f : files) {
+        if (s.options.dryRun) std::printf("would remove %s\n", ToUtf8(f).c_str());
+        s.folder.RemoveAfterSave(f);
+    }
+    s.Commit();
     return 0;
 }
 
@@ -655,8 +702,9 @@ int CmdImport(Session& s, Args& a) {
     FileFormat format;
     const SongSource src = OpenSongSource(s, a, "file", [&](const std::string& file) {
         format = ChooseFormat(file, forced, false);
-        if (format.kind != FileKind::Playlist && !encoding.empty())
-            throw UsageError("import: --encoding is for play lists of other players");
+        if (!encoding.empty() && format.playlist != QzInterchange::PlaylistFormat::M3U &&
+            format.playlist != QzInterchange::PlaylistFormat::PLS)
+            throw UsageError("import: --encoding is for .m3u and .pls files (m3u8 is UTF-8, xspf says its own)");
     });
     std::vector<CSongInfoBase*> songs;
     if (format.kind == FileKind::Old) {
@@ -716,6 +764,16 @@ int CmdBackup(Session& s, Args& a) {
     a.Done();
     const std::string gbk = ArchivePath(s, archive);
     if (QzPlatform::IsDirectory(gbk)) throw Error(archive + " is a folder");
+    if (s.options.dryRun) {
+        std::vector<std::string> dirs, files;
+        QzLib::Dir::FindDirAndFile(dirs, files, s.folder.Dir(), {"pl"}, 0);
+        std::printf("dry run: would back up %s of %s into %s\n",
+                    Plural(files.size(), ".pl file", ".pl files").c_str(), ToUtf8(s.folder.Dir()).c_str(),
+                    archive.c_str());
+        return 0;
+    }
+    // A consistent set: no writer changes it while it is copied.
+    s.folder.LockForWriting(s.options.waitMs);
     if (!CSongListMgr::BackupList(s.folder.MainPath(), gbk))
         throw Error("backup failed: the folder's list files do not form a valid set (see `validate`)");
     uint64_t size = 0;
@@ -736,6 +794,8 @@ int CmdRenew(Session& s, Args& a) {
         std::printf("dry run: %s not renewed\n", ToUtf8(s.folder.Dir()).c_str());
         return 0;
     }
+    s.folder.LockForWriting(s.options.waitMs);
+    s.HoldSignals();
     if (!CSongListMgr::RenewList(gbk, s.folder.MainName(), s.folder.Dir()))
         throw Error("cannot renew from " + archive + ": it is not a backup holding a valid set with the main file " +
                     ToUtf8(s.folder.MainName()) + "; the folder was not touched");
@@ -801,7 +861,7 @@ int RunCommand(const Options& options, const std::string& location, const std::s
     for (const Command& c : kCommands) {
         if (command != c.name) continue;
         Folder folder(location, options.mainName);
-        Session session{options, folder};
+        Session session{options, folder, false, nullptr};
         Args a(command, std::move(args));
         return c.run(session, a);
     }

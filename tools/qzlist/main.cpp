@@ -27,7 +27,10 @@ void PrintUsage(std::FILE* out) {
                  "options:\n"
                  "  --main NAME        the main file's name in FOLDER\n"
                  "  --method M         how songs load: worker (default), overlapped, demand\n"
-                 "  -n, --dry-run      change in memory only; save nothing\n"
+                 "  -n, --dry-run      change in memory only; touch nothing on disk\n"
+                 "  --wait SECONDS     how long a changing command waits for another writer\n"
+                 "                     (default 30; 0: refuse at once). Writers take the lock\n"
+                 "                     file .qzdatadef.lock in FOLDER (flock), as a player does\n"
                  "  -q, --quiet        no loading progress\n"
                  "  -h, --help         this text\n",
                  qzlist::ToUtf8(qzlist::Folder::DefaultMainName()).c_str(), qzlist::CommandUsage().c_str());
@@ -49,6 +52,12 @@ int main(int argc, char** argv) {
                 options.dryRun = true;
             } else if (a == "-q" || a == "--quiet") {
                 options.progress = false;
+            } else if (a == "--wait") {
+                if (i + 1 >= argc) throw qzlist::UsageError(a + " needs a value");
+                const std::string v = argv[++i];
+                if (v.empty() || v.size() > 6 || v.find_first_not_of("0123456789") != std::string::npos)
+                    throw qzlist::UsageError("--wait takes whole seconds, not \"" + v + "\"");
+                options.waitMs = static_cast<uint32_t>(std::stoul(v)) * 1000u;
             } else if (a == "--main" || a == "--method") {
                 if (i + 1 >= argc) throw qzlist::UsageError(a + " needs a value");
                 const std::string v = argv[++i];
