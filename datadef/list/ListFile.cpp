@@ -120,7 +120,13 @@ void CSongListBase::DeleteListFile(const std::string& folder) {
 void CSongListBase::SaveToFile(const std::string& folder) {
     const std::string file = GetSaveFileName();
     // An unnamed list has no file name: the path would be the folder itself.
-    if (file.empty()) return;
+    // Nothing is written and noSave stays as it was, so the list still counts
+    // as unsaved.
+    if (file.empty()) {
+        YL_Log("BaseDataDef", 0, "CSongListBase::SaveToFile",
+               "no file name: the list has no full name, nothing saved into [%s]", folder.c_str());
+        return;
+    }
     const std::string path = folder + file;
     const std::string tempPath = path + ".temp";
 
@@ -194,17 +200,15 @@ int CSongListBase::RealLoad() {
 
 void CSongListBase::SetLoadedChildren(std::vector<CSongListBase*>& fresh) {
     // Nodes already in memory may be held by a caller: they stay alive, out of
-    // the tree, as long as this list.
-    for (CSongListBase* child : children)
-        if (child) displacedChildren.push_back(child);
+    // the tree, as long as this list (a host's virtual node only leaves it).
+    for (CSongListBase* child : children) HoldDisplacedChild(child);
     children.swap(fresh);
 }
 
 void CSongListBase::SetLoadedSongs(std::vector<CSongInfoBase*>& fresh) {
     FlushSerials();
     IndexClear();
-    for (CSongInfoBase* song : songs)
-        if (song) displacedSongs.push_back(song);
+    for (CSongInfoBase* song : songs) HoldDisplacedSong(song);
     songs.swap(fresh);
 }
 
