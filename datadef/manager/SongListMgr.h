@@ -95,7 +95,18 @@ public:
     CSongListMgr(const CSongListMgr&) = delete;
     CSongListMgr& operator=(const CSongListMgr&) = delete;
 
+    // Installs the host's filter; not owned (it must outlive the manager or
+    // be removed with null first).
     void SetFilter(IListProcessFilter* filter);
+
+    // Where the managers' error alerts go, process-wide: the sink gets each
+    // alert's text (GBK, no line break). Null restores the default, standard
+    // output with a line break, flushed. Every alert is logged to
+    // "BaseData.txt" whatever the sink. Returns the sink it replaced, so that
+    // a scope can put it back. The sink is called on the thread that raised
+    // the alert (the UI thread, as a rule) and must not call the manager.
+    typedef std::function<void(const char* text)> AlertSink;
+    static AlertSink SetAlertSink(AlertSink sink);
 
     // ---- Lists ---------------------------------------------------------
     enListNameErrCode AddSongList(CSongListBase* parent, CSongListBase* list, int pos);

@@ -79,34 +79,20 @@ CSongListBase* PlayListFactory::CreateSongList() { return new CPlayList; }
 // ---------------------------------------------------------------------------
 
 AlertTrap::AlertTrap() {
-    std::fflush(stdout);
-    file_ = std::tmpfile();
-    if (!file_) return;
-    saved_ = dup(STDOUT_FILENO);
-    if (saved_ < 0 || dup2(fileno(file_), STDOUT_FILENO) < 0) {
-        if (saved_ >= 0) close(saved_);
-        saved_ = -1;
-        std::fclose(file_);
-        file_ = nullptr;
-    }
+    previous_ = CSongListMgr::SetAlertSink([this](const char* text) {
+        alerts_ += text;
+        alerts_ += '\n';
+    });
+    active_ = true;
 }
 
 AlertTrap::~AlertTrap() { Take(); }
 
 std::string AlertTrap::Take() {
-    if (!file_) return "";
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-    saved_ = -1;
-    std::string bytes;
-    std::rewind(file_);
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) bytes.append(buf, n);
-    std::fclose(file_);
-    file_ = nullptr;
-    return ToUtf8(bytes);
+    if (!active_) return "";
+    CSongListMgr::SetAlertSink(std::move(previous_));
+    active_ = false;
+    return ToUtf8(alerts_);
 }
 
 // ---------------------------------------------------------------------------

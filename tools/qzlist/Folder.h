@@ -25,8 +25,9 @@ public:
 
 enum class LoadMethod { Worker, Overlapped, OnDemand };
 
-// Collects what the library writes to standard output (its error alerts, in
-// GBK) while it lives, so that the tool can say it in UTF-8 on its own terms.
+// Collects the library's error alerts (GBK) through its alert sink while it
+// lives, so that the tool can say them in UTF-8 on its own terms; they never
+// reach the tool's output. Traps nest: each puts back the sink it replaced.
 class AlertTrap {
 public:
     AlertTrap();
@@ -37,8 +38,9 @@ public:
     std::string Take();
 
 private:
-    int saved_ = -1;
-    std::FILE* file_ = nullptr;
+    bool active_ = false;
+    std::string alerts_;  // GBK, one per line
+    CSongListMgr::AlertSink previous_;
 };
 
 // A list file that the main file names but that cannot be used.
