@@ -273,6 +273,8 @@ public:
     // fails (or the power fails) the previous archive stays. (It used to be
     // deleted first, so a failed backup left no archive at all.) An archive
     // that cannot be replaced (read-only, a folder) gives 0 before any work.
+    // On failure errno tells the system's reason (0 for a set that is not
+    // usable), and the log "BaseDataDef" says it too.
     static int BackupList(const std::string& mainFile, const std::string& archive);
     // Puts the archived list files back into `folder`, after proving that
     // they are usable; the archive is left exactly as it was. The folder's

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <strings.h>
 
@@ -248,6 +250,17 @@ int CmdExport(Session& s, Args& a) {
     return 0;
 }
 
+// What a tolerant read of a damaged list file would give back.
+void PrintSalvage(const FileProblem& p) {
+    if (!QzPlatform::FileExists(p.path)) return;
+    int skipped = 0;
+    const int songs = p.list->SalvageSongFile(p.path, nullptr, &skipped);
+    if (songs < 0) return;
+    std::printf("  a repair would salvage %s (%s passed over); `repair` writes them back\n",
+                Plural(static_cast<size_t>(songs), "song", "songs").c_str(),
+                Plural(static_cast<size_t>(skipped), "damaged stretch", "damaged stretches").c_str());
+}
+
 int CmdValidate(Session& s, Args& a) {
     a.Done();
     const int valid = CSongListMgr::IsListValid(s.folder.MainPath());
@@ -266,8 +279,10 @@ int CmdValidate(Session& s, Args& a) {
         for (CSongListBase* list : s.folder.AllLists())
             if (list->IsLocalFile()) ++files;
         const size_t bad = s.folder.Problems().size();
-        for (const FileProblem& p : s.folder.Problems())
+        for (const FileProblem& p : s.folder.Problems()) {
             std::printf("list file %s: %s\n", ToUtf8(p.path).c_str(), p.reason.c_str());
+            PrintSalvage(p);
+        }
         std::printf("%zu of %zu list files read back\n", files - bad, files);
         readable = bad == 0;
     }
@@ -278,6 +293,97 @@ int CmdValidate(Session& s, Args& a) {
 
 // ---------------------------------------------------------------------------
 // Changing commands.
+
+// The library repairs a damaged list file of the play-list folder as it reads
+// it, when the player's play-list module lets it; `repair` stands in for that
+// module, and hears what each repair salvaged.
+class RepairModule : public IPlayListData {
+public:
+    RepairModule() {
+        AfxGetDataManager()->SetData("modplaylist_1", this);
+        // Repairs run on the loader's thread as well as on this one.
+        QzLog::SetUserActObserver([this](const std::string& kind, const std::string& message,
+                                         const char*, bool) {
+            std::lock_guard<std::mutex> hold(mu_);
+            if (kind == "SAVEXMLRES") reports_.push_back(message);
+        });
+    }
+    ~RepairModule() override {
+        QzLog::SetUserActObserver(nullptr);
+        AfxGetDataManager()->SetData("modplaylist_1", nullptr);
+    }
+    int SkipListRepair() override { return 0; }
+    // The library's word on the salvage of `path`: songs, passed over, saved,
+    // where the damaged file went.
+    bool Salvage(const std::string& path, int& songs, int& skipped, int& saved, std::string& copy) {
+        std::lock_guard<std::mutex> hold(mu_);
+        for (const std::string& m : reports_) {
+            const size_t at = m.find("damaged copy[");
+            if (at == std::string::npos || m.compare(at + 13, path.size(), path) != 0) continue;
+            if (std::sscanf(m.c_str(), "salvaged = %d, skipped = %d, bSaveSuc = %d", &songs, &skipped,
+                            &saved) != 3)
+                continue;
+            copy = m.substr(at + 13, m.size() - at - 14);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::mutex mu_;
+    std::vector<std::string> reports_;
+};
+
+int CmdRepair(Session& s, Args& a) {
+    a.Done();
+    if (s.options.dryRun) {
+        s.Open();
+        for (const FileProblem& p : s.folder.Problems()) {
+            std::printf("list file %s: %s\n", ToUtf8(p.path).c_str(), p.reason.c_str());
+            PrintSalvage(p);
+        }
+        std::printf("dry run: nothing repaired\n");
+        return 0;
+    }
+    // The repair moves files as the lists are read: the writer lock first,
+    // and an interrupt waits until the main file is saved too.
+    s.folder.LockForWriting(s.options.waitMs);
+    s.HoldSignals();
+    std::vector<FileProblem> problems;
+    {
+        RepairModule module;
+        s.Open();
+        problems = s.folder.Problems();
+        for (const FileProblem& p : problems) {
+            // A list the loader did not read is read (and repaired) now.
+            const size_t now = p.list->GetSongInfoVector()->size();
+            int songs = 0, skipped = 0, saved = 0;
+            std::string copy;
+            std::printf("list file %s: %s\n", ToUtf8(p.path).c_str(), p.reason.c_str());
+            if (module.Salvage(p.path, songs, skipped, saved, copy)) {
+                std::printf("  salvaged %s (%s passed over)%s; the damaged file is kept as %s\n",
+                            Plural(static_cast<size_t>(songs), "song", "songs").c_str(),
+                            Plural(static_cast<size_t>(skipped), "damaged stretch", "damaged stretches")
+                                .c_str(),
+                            saved ? "" : ", but could not write them (the damaged file is back in place)",
+                            ToUtf8(copy).c_str());
+            } else if (QzPlatform::FileExists(p.path)) {
+                std::printf("  nothing could be salvaged; the list now holds %s\n",
+                            Plural(now, "song", "songs").c_str());
+            } else {
+                std::printf("  nothing could be salvaged; the list has no file now\n");
+            }
+        }
+    }
+    if (problems.empty()) {
+        s.hold.reset();
+        std::printf("no damaged list files: nothing to repair\n");
+        return 0;
+    }
+    // The main file records each list's song count and highest serial number.
+    s.Commit();
+    return 0;
+}
 
 int CmdSort(Session& s, Args& a) {
     const bool toDefault = a.Flag("--to-default");
@@ -759,29 +865,65 @@ std::string ArchivePath(Session& s, const std::string& archive) {
     return gbk;
 }
 
+// A backup is two archives of the library's own kind: ARCHIVE holds the
+// folder's list files (what the library's renewal restores), ARCHIVE.cdlist
+// the CD lists of CDList/, which the library keeps apart.
+const char kCdArchiveSuffix[] = ".cdlist";
+
+size_t CountListFiles(const std::string& folder) {
+    std::vector<std::string> dirs, files;
+    QzLib::Dir::FindDirAndFile(dirs, files, folder, {"pl"}, 0);
+    return files.size();
+}
+
+// Why the library's backup of `mainFile` failed: a set that is not valid, or
+// the system's reason.
+std::string BackupFailure(const std::string& mainFile, int err) {
+    if (!CSongListMgr::IsListValid(mainFile))
+        return "the list files of " + ToUtf8(mainFile) + " do not form a valid set (see `validate`)";
+    return Reason(err);
+}
+
 int CmdBackup(Session& s, Args& a) {
     const std::string archive = a.Take("archive path");
     a.Done();
     const std::string gbk = ArchivePath(s, archive);
     if (QzPlatform::IsDirectory(gbk)) throw Error(archive + " is a folder");
+    const std::string cdMain = s.folder.CdMainPath();
+    const bool withCd = QzPlatform::FileExists(cdMain);
+    const std::string cdDir = CSongListBase::GetCdListDirPath();
+    const std::string what = Plural(CountListFiles(s.folder.Dir()), ".pl file", ".pl files") +
+                             (withCd ? " and " + Plural(CountListFiles(cdDir), "CD-list file", "CD-list files") : "");
     if (s.options.dryRun) {
-        std::vector<std::string> dirs, files;
-        QzLib::Dir::FindDirAndFile(dirs, files, s.folder.Dir(), {"pl"}, 0);
-        std::printf("dry run: would back up %s of %s into %s\n",
-                    Plural(files.size(), ".pl file", ".pl files").c_str(), ToUtf8(s.folder.Dir()).c_str(),
-                    archive.c_str());
+        std::printf("dry run: would back up %s of %s into %s%s\n", what.c_str(), ToUtf8(s.folder.Dir()).c_str(),
+                    archive.c_str(), withCd ? (" and " + archive + kCdArchiveSuffix).c_str() : "");
         return 0;
     }
     // A consistent set: no writer changes it while it is copied.
     s.folder.LockForWriting(s.options.waitMs);
-    if (!CSongListMgr::BackupList(s.folder.MainPath(), gbk))
-        throw Error("backup failed: the folder's list files do not form a valid set (see `validate`)");
-    uint64_t size = 0;
+    // Both archives are made under other names first, so that a failure
+    // leaves an older backup whole.
+    const std::string made = gbk + ".qzlist-new", cdMade = gbk + kCdArchiveSuffix + ".qzlist-new";
+    auto fail = [&](const std::string& why) {
+        QzPlatform::DeleteFile(made);
+        QzPlatform::DeleteFile(cdMade);
+        throw Error("could not back up " + ToUtf8(s.folder.Dir()) + " into " + archive + ": " + why);
+    };
+    errno = 0;
+    if (!CSongListMgr::BackupList(s.folder.MainPath(), made)) fail(BackupFailure(s.folder.MainPath(), errno));
+    errno = 0;
+    if (withCd && !CSongListMgr::BackupList(cdMain, cdMade)) fail(BackupFailure(cdMain, errno));
+    errno = 0;
+    if (!QzPlatform::ReplaceFile(made, gbk) ||
+        (withCd ? !QzPlatform::ReplaceFile(cdMade, gbk + kCdArchiveSuffix)
+                : QzPlatform::FileExists(gbk + kCdArchiveSuffix) && !QzPlatform::DeleteFile(gbk + kCdArchiveSuffix)))
+        fail(Reason(errno));
+    uint64_t size = 0, cdSize = 0;
     QzPlatform::GetFileSize(gbk, size);
-    std::vector<std::string> dirs, files;
-    QzLib::Dir::FindDirAndFile(dirs, files, s.folder.Dir(), {"pl"}, 0);
-    std::printf("backed up %s of %s into %s (%llu bytes)\n", Plural(files.size(), ".pl file", ".pl files").c_str(),
-                ToUtf8(s.folder.Dir()).c_str(), archive.c_str(), static_cast<unsigned long long>(size));
+    if (withCd) QzPlatform::GetFileSize(gbk + kCdArchiveSuffix, cdSize);
+    std::printf("backed up %s of %s into %s (%llu bytes)\n", what.c_str(), ToUtf8(s.folder.Dir()).c_str(),
+                withCd ? (archive + " and " + archive + kCdArchiveSuffix).c_str() : archive.c_str(),
+                static_cast<unsigned long long>(size + cdSize));
     return 0;
 }
 
@@ -790,19 +932,50 @@ int CmdRenew(Session& s, Args& a) {
     a.Done();
     const std::string gbk = ArchivePath(s, archive);
     if (!QzPlatform::FileExists(gbk) || QzPlatform::IsDirectory(gbk)) throw Error("no such archive: " + archive);
+    const std::string cdArchive = gbk + kCdArchiveSuffix;
+    const bool withCd = QzPlatform::FileExists(cdArchive);
+    const std::string cdDir = CSongListBase::GetCdListDirPath();
+    std::string cdMainName;
+    QzLib::Dir::GetShortFileName(s.folder.CdMainPath(), cdMainName);
     if (s.options.dryRun) {
         std::printf("dry run: %s not renewed\n", ToUtf8(s.folder.Dir()).c_str());
         return 0;
     }
     s.folder.LockForWriting(s.options.waitMs);
+    // Each archive is first renewed into a scratch folder: only when both hold
+    // a valid set is the folder touched.
+    const std::string work = OwnWorkFolder();
+    auto check = [&](const std::string& from, const std::string& mainName, const char* scratch) {
+        const std::string folder = work + scratch + "/";
+        QzLib::Dir::MakeDir(folder);
+        const bool ok = !work.empty() && CSongListMgr::RenewList(from, mainName, folder);
+        QzLib::Dir::ClearDir(folder, "");
+        QzLib::Dir::DeleteDir(folder);
+        return ok;
+    };
+    const std::string refusal = "; the folder was not touched";
+    if (!check(gbk, s.folder.MainName(), "check"))
+        throw Error("cannot renew from " + archive + ": it is not a backup holding a valid set with the main file " +
+                    ToUtf8(s.folder.MainName()) + refusal);
+    if (withCd && !check(cdArchive, cdMainName, "check-cd"))
+        throw Error("cannot renew from " + ToUtf8(cdArchive) + ": it is not a backup of CD lists" + refusal);
     s.HoldSignals();
     if (!CSongListMgr::RenewList(gbk, s.folder.MainName(), s.folder.Dir()))
-        throw Error("cannot renew from " + archive + ": it is not a backup holding a valid set with the main file " +
-                    ToUtf8(s.folder.MainName()) + "; the folder was not touched");
-    std::vector<std::string> dirs, files;
-    QzLib::Dir::FindDirAndFile(dirs, files, s.folder.Dir(), {"pl"}, 0);
+        throw Error("cannot renew from " + archive + ": " + Reason(errno) + refusal);
     std::printf("renewed %s from %s: %s restored\n", ToUtf8(s.folder.Dir()).c_str(), archive.c_str(),
-                Plural(files.size(), ".pl file", ".pl files").c_str());
+                Plural(CountListFiles(s.folder.Dir()), ".pl file", ".pl files").c_str());
+    if (!withCd) {
+        if (QzPlatform::FileExists(s.folder.CdMainPath()))
+            std::printf("%s holds no CD lists (no %s): %s left as it is\n", archive.c_str(), ToUtf8(cdArchive).c_str(),
+                        ToUtf8(cdDir).c_str());
+        return 0;
+    }
+    QzLib::Dir::MakeDir(cdDir);
+    if (!CSongListMgr::RenewList(cdArchive, cdMainName, cdDir))
+        throw Error("renewed the lists, but not the CD lists from " + ToUtf8(cdArchive) + ": " + Reason(errno) +
+                    "; " + ToUtf8(cdDir) + " is as it was");
+    std::printf("renewed %s from %s: %s restored\n", ToUtf8(cdDir).c_str(), ToUtf8(cdArchive).c_str(),
+                Plural(CountListFiles(cdDir), "CD-list file", "CD-list files").c_str());
     return 0;
 }
 
@@ -835,8 +1008,10 @@ const Command kCommands[] = {
     {"open", "LIST FILE", "add the songs of a compact list file to a list", CmdOpen},
     {"save", "", "write every list file and the main files anew through the library", CmdSave},
     {"validate", "", "check the main file and every list file it names", CmdValidate},
-    {"backup", "ARCHIVE", "pack the folder's list files into an archive", CmdBackup},
-    {"renew", "ARCHIVE", "restore the folder's list files from an archive", CmdRenew},
+    {"repair", "", "salvage the songs of damaged list files (the damaged files are kept aside)", CmdRepair},
+    {"backup", "ARCHIVE",
+     "pack the folder's list files into ARCHIVE, its CD lists (CDList/) into ARCHIVE.cdlist", CmdBackup},
+    {"renew", "ARCHIVE", "restore the list files, and the CD lists from ARCHIVE.cdlist, as backed up", CmdRenew},
 };
 
 }  // namespace

@@ -32,7 +32,12 @@ void PrintUsage(std::FILE* out) {
                  "                     (default 30; 0: refuse at once). Writers take the lock\n"
                  "                     file .qzdatadef.lock in FOLDER (flock), as a player does\n"
                  "  -q, --quiet        no loading progress\n"
-                 "  -h, --help         this text\n",
+                 "  -h, --help         this text\n"
+                 "\n"
+                 "environment:\n"
+                 "  QZDATADEF_LOG=off  the library writes no log files (a number N: only\n"
+                 "                     lines of level N and above; 2 keeps the error alerts).\n"
+                 "                     Each log file is kept under 1 MiB, with 3 older ones.\n",
                  qzlist::ToUtf8(qzlist::Folder::DefaultMainName()).c_str(), qzlist::CommandUsage().c_str());
 }
 
