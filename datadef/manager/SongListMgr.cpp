@@ -41,10 +41,10 @@ int CSongListMgr::_IsValid() { return valid; }
 namespace {
 
 std::mutex g_alertMu;
-CSongListMgr::AlertSink& AlertSinkSlot() {
-    static CSongListMgr::AlertSink* sink = new CSongListMgr::AlertSink;  // never destroyed
-    return *sink;
-}
+// Made when the library loads, not at the first alert, and never destroyed,
+// so that an alert raised while the process exits still finds it.
+CSongListMgr::AlertSink* const g_alertSink = new CSongListMgr::AlertSink;
+CSongListMgr::AlertSink& AlertSinkSlot() { return *g_alertSink; }
 
 }  // namespace
 
