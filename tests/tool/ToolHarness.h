@@ -19,6 +19,13 @@ struct RunResult {
     std::string err;  // stderr
 };
 
+// Where a run's standard streams go, beyond the defaults (stdin inherited,
+// stdout and stderr captured).
+struct RunIo {
+    const std::string* input = nullptr;  // bytes fed to stdin
+    std::string stdoutPath;              // stdout to this file (e.g. /dev/full); not captured
+};
+
 // Every file below `folder` (relative path -> bytes), to prove a folder unchanged.
 std::map<std::string, std::string> Snapshot(const std::string& folder);
 
@@ -34,8 +41,8 @@ public:
     std::string Scratch() const { return Root() + "scratch/"; }
 
     // qzlist with the arguments (UTF-8), the folder first when `withFolder`.
-    RunResult Tool(const std::vector<std::string>& args) const;
-    RunResult ToolOn(const std::vector<std::string>& args) const;  // on Lists()
+    RunResult Tool(const std::vector<std::string>& args, const RunIo& io = RunIo()) const;
+    RunResult ToolOn(const std::vector<std::string>& args, const RunIo& io = RunIo()) const;  // on Lists()
 
 private:
     qztest::TempDir dir_;
@@ -43,7 +50,7 @@ private:
 
 // Runs a program with arguments, output captured; logs go to `home`.
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& home);
+                     const std::string& home, const RunIo& io = RunIo());
 
 // The folder's tree, read back through the library.
 class Tree {

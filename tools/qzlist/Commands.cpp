@@ -1,6 +1,8 @@
 #include "Commands.h"
 
+#include "CommandTable.h"
 #include "Format.h"
+#include "Stdio.h"
 #include "Text.h"
 
 #include <sys/stat.h>
@@ -17,62 +19,6 @@
 namespace qzlist {
 namespace {
 
-class Args {
-public:
-    Args(const std::string& command, std::vector<std::string> args)
-        : command_(command), args_(std::move(args)) {}
-
-    bool Flag(const std::string& name) {
-        auto it = std::find(args_.begin(), args_.end(), name);
-        if (it == args_.end()) return false;
-        args_.erase(it);
-        return true;
-    }
-    bool Option(const std::string& name, std::string& value) {
-        for (size_t i = 0; i < args_.size(); ++i) {
-            if (args_[i] == name) {
-                if (i + 1 >= args_.size()) throw UsageError(name + " needs a value");
-                value = args_[i + 1];
-                args_.erase(args_.begin() + static_cast<long>(i), args_.begin() + static_cast<long>(i) + 2);
-                return true;
-            }
-            if (args_[i].compare(0, name.size() + 1, name + "=") == 0) {
-                value = args_[i].substr(name.size() + 1);
-                args_.erase(args_.begin() + static_cast<long>(i));
-                return true;
-            }
-        }
-        return false;
-    }
-    std::string Take(const std::string& what) {
-        CheckNoOptions();
-        if (args_.empty()) throw UsageError(command_ + ": missing " + what);
-        std::string v = args_.front();
-        args_.erase(args_.begin());
-        return v;
-    }
-    std::vector<std::string> Rest(const std::string& what) {
-        CheckNoOptions();
-        if (args_.empty()) throw UsageError(command_ + ": missing " + what);
-        std::vector<std::string> rest;
-        rest.swap(args_);
-        return rest;
-    }
-    void Done() {
-        CheckNoOptions();
-        if (!args_.empty()) throw UsageError(command_ + ": unexpected argument \"" + args_.front() + "\"");
-    }
-
-private:
-    void CheckNoOptions() {
-        for (const std::string& a : args_)
-            if (a.size() > 2 && a.compare(0, 2, "--") == 0)
-                throw UsageError(command_ + ": unknown option " + a);
-    }
-    std::string command_;
-    std::vector<std::string> args_;
-};
-
 struct Session {
     const Options& options;
     Folder& folder;
@@ -83,9 +29,36 @@ struct Session {
         if (opened) return;
         folder.Open(options.method, options.progress);
         opened = true;
+        WarnProblems();
+    }
+    // Reads the main files only; each list reads its file when asked for its
+    // songs. With `checkFiles`, every list file is read once to find the
+    // damaged ones (their songs are not built).
+    void OpenTree(bool checkFiles) {
+        if (opened) return;
+        folder.OpenTree();
+        if (checkFiles) folder.CheckListFiles();
+        opened = true;
+        WarnProblems();
+    }
+    void WarnProblems() {
         for (const FileProblem& p : folder.Problems())
-            std::fprintf(stderr, "warning: the list file %s of %s is %s\n", ToUtf8(p.path).c_str(),
+            std::fprintf(stderr, "warning: the list file %s of %s is %s\n", ShowPath(p.path).c_str(),
                          ShowName(p.list).c_str(), p.reason.c_str());
+    }
+    // The songs of one list of a tree opened with OpenTree: its file is read
+    // once. An empty result from a file that is there may be a damaged file:
+    // only then is it read again, to say so.
+    CSongListBase* ReadSongs(CSongListBase* list) {
+        if (!list->GetSongInfoVector()->empty() || !list->IsLocalFile()) return list;
+        std::string path;
+        list->GetFilePath(path);
+        if (!QzPlatform::FileExists(path)) return list;  // warned already
+        QzLib::Xml::XmlNode doc;
+        if (!doc.LoadFile(path) || !doc.IsValid())
+            std::fprintf(stderr, "warning: the list file %s of %s is not readable XML: %s\n",
+                         ShowPath(path).c_str(), ShowName(list).c_str(), ToUtf8(doc.LastError()).c_str());
+        return list;
     }
     // Opens for a change: a damaged folder is refused before anything moves.
     void OpenForChange() {
@@ -94,11 +67,11 @@ struct Session {
     }
     void Commit() {
         if (options.dryRun) {
-            std::printf("dry run: nothing saved\n");
+            Say("dry run: nothing saved\n");
             return;
         }
         folder.Save();
-        std::printf("saved %s\n", ToUtf8(folder.MainPath()).c_str());
+        Say("saved %s\n", ShowPath(folder.MainPath()).c_str());
     }
 };
 
@@ -141,7 +114,7 @@ std::string Plural(size_t n, const char* one, const char* many) {
 
 CSongListBase* SongList(Session& s, const std::string& name) {
     CSongListBase* list = s.folder.FindList(name);
-    if (!list->GetChildrenVector()->empty())
+    if (!Folder::Children(list).empty())
         throw Error(ShowName(list) + " is a group of lists, not a song list");
     return list;
 }
@@ -150,6 +123,24 @@ std::string Lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
+}
+
+// Every extension `add` takes, for its error: the library's song file
+// extensions and format names, and the two DSD file kinds it also knows by
+// extension; each kept only when the library takes it.
+std::string KnownExtensions() {
+    std::vector<std::string> candidates = SongFileExtense();
+    int count = 0;
+    const char** names = MusicFormatNames(&count);
+    for (int i = 0; i < count; ++i)
+        if (names[i] && *names[i]) candidates.push_back(names[i]);
+    candidates.push_back("dsf");
+    candidates.push_back("iff");
+    std::set<std::string> seen;
+    std::string known;
+    for (const std::string& e : candidates)
+        if (MusicFormat(e, 0) != NSF_UNKNOWN && seen.insert(e).second) known += (known.empty() ? "" : " ") + e;
+    return known;
 }
 
 // Absolute path for a file the user named; the library keeps the path as the
@@ -167,17 +158,25 @@ std::string AbsolutePath(const std::string& path) {
 
 int CmdTree(Session& s, Args& a) {
     a.Done();
-    s.Open();
-    PrintTree(s.folder);
+    s.OpenTree(true);
+    PrintTree(s.folder, s.options.output);
+    return 0;
+}
+
+int CmdLists(Session& s, Args& a) {
+    const bool slash = a.Flag("--slash");
+    a.Done();
+    s.OpenTree(false);
+    PrintListNames(s.folder, slash, s.options.output);
     return 0;
 }
 
 int CmdSongs(Session& s, Args& a) {
-    const bool longForm = a.Flag("-l") || a.Flag("--long");
+    const bool longForm = a.Flag("--long");
     const std::string name = a.Take("list");
     a.Done();
-    s.Open();
-    PrintSongs(SongList(s, name), {}, false, longForm);
+    s.OpenTree(false);
+    PrintSongs(s.ReadSongs(SongList(s, name)), {}, false, longForm, s.options.output);
     return 0;
 }
 
@@ -187,15 +186,14 @@ int CmdSearch(Session& s, Args& a) {
     std::string text;
     for (const std::string& w : a.Rest("search text")) text += (text.empty() ? "" : " ") + w;
     const std::string gbk = ToGbk(text, "search text");
-    s.Open();
-    CSongListBase* list = SongList(s, name);
-    const int hits = s.folder.Mgr().SelectBySearch(list, gbk);
+    s.OpenTree(false);
+    CSongListBase* list = s.ReadSongs(SongList(s, name));
+    SearchInfo search;
+    search.query = text;
+    search.hits = s.folder.Mgr().SelectBySearch(list, gbk);
     std::vector<int> positions;
     s.folder.Mgr().GetSearchSelectedSong(list, positions);
-    std::printf("%s of %s match \"%s\" (song name, artist or album; plain text or pinyin)\n",
-                std::to_string(hits).c_str(), Plural(list->GetSongInfoVector()->size(), "song", "songs").c_str(),
-                text.c_str());
-    PrintSongs(list, std::set<int>(positions.begin(), positions.end()), onlyHits, false);
+    PrintSongs(list, std::set<int>(positions.begin(), positions.end()), onlyHits, false, s.options.output, &search);
     return 0;
 }
 
@@ -203,49 +201,47 @@ int CmdExport(Session& s, Args& a) {
     const std::string name = a.Take("list");
     const std::string file = a.Take("compact list file");
     a.Done();
-    const std::string path = ToGbk(file, "file path");
-    std::string folder;
-    if (QzLib::Dir::GetFilePath(path, folder) && !QzPlatform::IsDirectory(folder))
-        throw Error("no such folder: " + ToUtf8(folder));
-    if (QzPlatform::IsDirectory(path)) throw Error(file + " is a folder");
-    s.Open();
-    CSongListBase* list = SongList(s, name);
+    const bool toStdout = file == "-";
+    std::unique_ptr<ScratchFile> scratch;
+    std::string path;
+    if (toStdout) {
+        scratch.reset(new ScratchFile());
+        path = scratch->Path();
+        SendMessagesToStderr(true);
+    } else {
+        path = ToGbk(file, "file path");
+        std::string folder;
+        if (QzLib::Dir::GetFilePath(path, folder) && !QzPlatform::IsDirectory(folder))
+            throw Error("no such folder: " + ShowPath(folder));
+        if (QzPlatform::IsDirectory(path)) throw Error(file + " is a folder");
+    }
+    s.OpenTree(false);
+    CSongListBase* list = s.ReadSongs(SongList(s, name));
     list->SaveToQzlFile(path);
     QzLib::Xml::XmlNode doc;
     if (!doc.LoadFile(path) || !doc.IsValid())
-        throw Error("could not write the compact list file " + file);
-    std::printf("exported %s of %s to %s\n",
-                Plural(list->GetSongInfoVector()->size(), "song", "songs").c_str(), ShowName(list).c_str(),
-                file.c_str());
+        throw Error("could not write the compact list file " + (toStdout ? std::string("for standard output") : file));
+    if (toStdout) scratch->SendToStdout();
+    Say("exported %s of %s to %s\n", Plural(list->GetSongInfoVector()->size(), "song", "songs").c_str(),
+        ShowName(list).c_str(), toStdout ? "standard output" : file.c_str());
     return 0;
 }
 
 int CmdValidate(Session& s, Args& a) {
     a.Done();
-    const int valid = CSongListMgr::IsListValid(s.folder.MainPath());
-    std::printf("main file %s: %s\n", ToUtf8(s.folder.MainPath()).c_str(),
-                valid ? "valid (every list file it names is there)"
-                      : "NOT valid (unreadable, not a list tree, or a list file it names is missing)");
-    bool readable = true;
+    ValidateReport report;
+    report.mainPath = s.folder.MainPath();
+    report.mainValid = CSongListMgr::IsListValid(s.folder.MainPath()) != 0;
     try {
-        s.Open();
-    } catch (const Error& e) {
-        std::printf("%s\n", e.what());
-        readable = false;
-    }
-    if (readable) {
-        size_t files = 0;
+        s.OpenTree(true);
         for (CSongListBase* list : s.folder.AllLists())
-            if (list->IsLocalFile()) ++files;
-        const size_t bad = s.folder.Problems().size();
-        for (const FileProblem& p : s.folder.Problems())
-            std::printf("list file %s: %s\n", ToUtf8(p.path).c_str(), p.reason.c_str());
-        std::printf("%zu of %zu list files read back\n", files - bad, files);
-        readable = bad == 0;
+            if (list->IsLocalFile()) ++report.listFiles;
+        report.problems = s.folder.Problems();
+    } catch (const Error& e) {
+        report.error = e.what();
     }
-    const bool ok = valid && readable;
-    std::printf("%s\n", ok ? "the folder is valid" : "the folder is NOT valid");
-    return ok ? 0 : 1;
+    PrintValidate(report, s.options.output);
+    return report.Valid() ? 0 : 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -253,34 +249,42 @@ int CmdValidate(Session& s, Args& a) {
 
 int CmdSort(Session& s, Args& a) {
     const bool toDefault = a.Flag("--to-default");
+    const bool up = a.Flag("--asc");
+    const bool down = a.Flag("--desc");
+    if (up && down) throw UsageError("sort: give --asc or --desc, not both");
+    if ((up || down) && toDefault) throw UsageError("sort: --to-default goes with the bare cycle, not with --asc or --desc");
     const std::string name = a.Take("list");
     uint32_t type = ParseSortType(a.Take("sort type"));
     a.Done();
+    if ((up || down) && (type == SongSortRandom || type == SongSortDefault))
+        throw UsageError("sort: " + SortTypeName(type) + " has no direction (see `shuffle` and `default`)");
     s.OpenForChange();
     CSongListBase* list = SongList(s, name);
     s.folder.RequireOwnFile(list);
     if (type == SongSortRandom) std::srand(static_cast<unsigned>(std::time(nullptr) ^ getpid()));
     int asc = 1;
-    if (!s.folder.Mgr().SortSongInfos(list, type, asc, toDefault ? 1 : 0))
-        throw Error("the library could not sort " + ShowName(list));
+    const int ok = up || down ? s.folder.Mgr().SortSongInfosInSpecialArea(list, type, up ? 1 : 0, 0, 0)
+                              : s.folder.Mgr().SortSongInfos(list, type, asc, toDefault ? 1 : 0);
+    if (!ok) throw Error("the library could not sort " + ShowName(list));
     s.folder.Changed(list);
-    std::printf("%s is now %s\n", ShowName(list).c_str(), SortState(list).c_str());
-    PrintSongs(list, {}, false, false);
+    Say("%s is now %s\n", ShowName(list).c_str(), SortState(list).c_str());
+    PrintSongs(list, {}, false, false, s.options.output);
     s.Commit();
     return 0;
 }
 
 // Puts a list in the order of a sort type that has no direction of its own
 // (shuffle, default order), saves it and shows it.
-int Reorder(Session& s, const std::string& name, uint32_t type, const char* doneFormat) {
+int Reorder(Session& s, const std::string& name, uint32_t type) {
     s.OpenForChange();
     CSongListBase* list = SongList(s, name);
     s.folder.RequireOwnFile(list);
     int asc = 1;
     s.folder.Mgr().SortSongInfos(list, type, asc, 0);
     s.folder.Changed(list);
-    std::printf(doneFormat, ShowName(list).c_str());
-    PrintSongs(list, {}, false, false);
+    if (type == SongSortRandom) Say("shuffled %s\n", ShowName(list).c_str());
+    else Say("%s is back in its default order\n", ShowName(list).c_str());
+    PrintSongs(list, {}, false, false, s.options.output);
     s.Commit();
     return 0;
 }
@@ -294,13 +298,13 @@ int CmdShuffle(Session& s, Args& a) {
     // (or repeat, with --seed).
     std::srand(seeded ? static_cast<unsigned>(ToInt(seed, "seed"))
                       : static_cast<unsigned>(std::time(nullptr) ^ getpid()));
-    return Reorder(s, name, SongSortRandom, "shuffled %s\n");
+    return Reorder(s, name, SongSortRandom);
 }
 
 int CmdDefault(Session& s, Args& a) {
     const std::string name = a.Take("list");
     a.Done();
-    return Reorder(s, name, SongSortDefault, "%s is back in its default order\n");
+    return Reorder(s, name, SongSortDefault);
 }
 
 int CmdDedupe(Session& s, Args& a) {
@@ -351,12 +355,8 @@ int CmdAdd(Session& s, Args& a) {
         const size_t dot = shortName.rfind('.');
         const std::string ext = dot == std::string::npos ? "" : Lower(shortName.substr(dot + 1));
         const enNetSongFormat format = MusicFormat(ext, 0);
-        if (format == NSF_UNKNOWN) {
-            std::string known;
-            for (const std::string& e : SongFileExtense())
-                if (MusicFormat(e, 0) != NSF_UNKNOWN) known += (known.empty() ? "" : " ") + e;
-            throw Error("not an audio file the library knows: " + file + " (extensions: " + known + ")");
-        }
+        if (format == NSF_UNKNOWN)
+            throw Error("not an audio file the library knows: " + file + " (extensions: " + KnownExtensions() + ")");
         NewSong n;
         n.path = ToGbk(AbsolutePath(file), "file path");
         n.format = format;
@@ -472,7 +472,7 @@ int CmdMkList(Session& s, Args& a) {
     const std::string groupName = a.Take("group");
     const std::string newName = a.Take("list name");
     a.Done();
-    const std::string gbk = ToGbk(newName, "list name");
+    const std::string gbk = ToListName(newName);
     s.OpenForChange();
     CSongListBase* group = s.folder.FindList(groupName);
     if (group->GetParent() == nullptr || group == s.folder.Top() || s.folder.IsSessionGroup(group) ||
@@ -506,7 +506,7 @@ int CmdRename(Session& s, Args& a) {
     const std::string name = a.Take("list");
     const std::string newName = a.Take("new name");
     a.Done();
-    const std::string gbk = ToGbk(newName, "list name");
+    const std::string gbk = ToListName(newName);
     s.OpenForChange();
     CSongListBase* list = s.folder.FindList(name);
     RefuseSpecial(s, list, "renamed");
@@ -556,7 +556,11 @@ int CmdRmList(Session& s, Args& a) {
         files.push_back(path);
     }
     const std::string shown = ShowName(list);
-    const size_t songs = static_cast<size_t>(list->CountSongs());
+    // Lists that were not loaded (the CD lists) are read first: the count is
+    // of the songs that go.
+    size_t songs = 0;
+    for (CSongListBase* l : owners)
+        if (Folder::Children(l).empty()) songs += l->GetSongInfoVector()->size();
     s.folder.Forget(list);
     if (!s.folder.Mgr().DeleteSongList(list)) throw Error("the library could not delete " + shown);
     std::printf("deleted %s with %s\n", shown.c_str(), Plural(songs, "song", "songs").c_str());
@@ -565,7 +569,7 @@ int CmdRmList(Session& s, Args& a) {
     // The main file no longer names them: their files go last, so that a crash
     // in between leaves only unused files behind.
     for (const std::string& f : files)
-        if (QzLib::Dir::RemoveFile(f)) std::printf("removed %s\n", ToUtf8(f).c_str());
+        if (QzLib::Dir::RemoveFile(f)) std::printf("removed %s\n", ShowPath(f).c_str());
     return 0;
 }
 
@@ -573,8 +577,9 @@ int CmdRmList(Session& s, Args& a) {
 // must exist, and the list must keep its songs in a file of its own.
 struct SongSource {
     CSongListBase* list;
-    std::string file;  // as typed (UTF-8)
+    std::string file;  // as typed (UTF-8); "standard input" for "-"
     std::string path;  // GBK
+    std::shared_ptr<ScratchFile> input;  // holds standard input for "-"
 };
 
 SongSource OpenSongSource(Session& s, Args& a, const char* what) {
@@ -582,9 +587,16 @@ SongSource OpenSongSource(Session& s, Args& a, const char* what) {
     const std::string name = a.Take("list");
     src.file = a.Take(what);
     a.Done();
-    src.path = ToGbk(src.file, "file path");
-    if (!QzPlatform::FileExists(src.path) || QzPlatform::IsDirectory(src.path))
-        throw Error("no such file: " + src.file);
+    if (src.file == "-") {
+        src.input = std::make_shared<ScratchFile>();
+        src.input->FillFromStdin();
+        src.path = src.input->Path();
+        src.file = "standard input";
+    } else {
+        src.path = ToGbk(src.file, "file path");
+        if (!QzPlatform::FileExists(src.path) || QzPlatform::IsDirectory(src.path))
+            throw Error("no such file: " + src.file);
+    }
     s.OpenForChange();
     src.list = SongList(s, name);
     s.folder.RequireOwnFile(src.list);
@@ -701,64 +713,33 @@ int CmdRenew(Session& s, Args& a) {
     return 0;
 }
 
-struct Command {
+struct Runner {
     const char* name;
-    const char* args;
-    const char* help;
     int (*run)(Session&, Args&);
 };
 
-const Command kCommands[] = {
-    {"tree", "", "groups and lists with song counts and flags", CmdTree},
-    {"songs", "LIST [-l]", "the songs of a list (-l: serial number, add date, plays)", CmdSongs},
-    {"search", "LIST TEXT... [--hits]", "mark the songs matching TEXT, also by pinyin (zhoujielun, zjl)", CmdSearch},
-    {"sort", "LIST TYPE [--to-default]",
-     "sort by TYPE (0-15 or name); again: the other direction (--to-default: then default order)", CmdSort},
-    {"shuffle", "LIST [--seed N]", "shuffle the list", CmdShuffle},
-    {"default", "LIST", "back to the list's default order", CmdDefault},
-    {"dedupe", "LIST [--keep-last]", "remove duplicate songs (keeps the first copy)", CmdDedupe},
-    {"add", "LIST FILE... [--at POS]", "add local audio files (format from the extension)", CmdAdd},
-    {"move", "LIST POS... --to POS", "move songs before position POS (last+1: to the end)", CmdMove},
-    {"delete", "LIST POS...", "delete songs (POS: 3, or 3-5)", CmdDelete},
-    {"mklist", "GROUP NAME", "create a list in a group", CmdMkList},
-    {"rename", "LIST NAME", "rename a list (and its files)", CmdRename},
-    {"rmlist", "LIST", "delete a list and its file", CmdRmList},
-    {"import", "LIST OLDFILE", "import the songs of an old-format play list", CmdImport},
-    {"export", "LIST FILE", "write a list's songs to a compact list file", CmdExport},
-    {"open", "LIST FILE", "add the songs of a compact list file to a list", CmdOpen},
-    {"save", "", "write every list file and the main files anew through the library", CmdSave},
-    {"validate", "", "check the main file and every list file it names", CmdValidate},
-    {"backup", "ARCHIVE", "pack the folder's list files into an archive", CmdBackup},
-    {"renew", "ARCHIVE", "restore the folder's list files from an archive", CmdRenew},
+// What runs each command of the table (CommandTable.cpp describes them).
+const Runner kRunners[] = {
+    {"tree", CmdTree},       {"lists", CmdLists},     {"songs", CmdSongs},   {"search", CmdSearch},
+    {"sort", CmdSort},       {"shuffle", CmdShuffle}, {"default", CmdDefault}, {"dedupe", CmdDedupe},
+    {"add", CmdAdd},         {"move", CmdMove},       {"delete", CmdDelete}, {"mklist", CmdMkList},
+    {"rename", CmdRename},   {"rmlist", CmdRmList},   {"import", CmdImport}, {"export", CmdExport},
+    {"open", CmdOpen},       {"save", CmdSave},       {"validate", CmdValidate}, {"backup", CmdBackup},
+    {"renew", CmdRenew},
 };
 
 }  // namespace
 
-bool IsCommand(const std::string& command) {
-    for (const Command& c : kCommands)
-        if (command == c.name) return true;
-    return false;
-}
-
-std::string CommandUsage() {
-    std::string out;
-    for (const Command& c : kCommands) {
-        std::string head = std::string(c.name) + (*c.args ? " " : "") + c.args;
-        out += "  " + Fit(head, 30) + " " + c.help + "\n";
-    }
-    return out;
-}
-
-int RunCommand(const Options& options, const std::string& location, const std::string& command,
-               std::vector<std::string> args) {
-    for (const Command& c : kCommands) {
-        if (command != c.name) continue;
-        Folder folder(location, options.mainName);
+int RunCommand(const Options& options, const CommandLine& line) {
+    for (const Runner& r : kRunners) {
+        if (line.command->name != std::string(r.name)) continue;
+        if (options.output != OutputForm::Text) SendMessagesToStderr(true);
+        Folder folder(line.folder, options.mainName);
         Session session{options, folder};
-        Args a(command, std::move(args));
-        return c.run(session, a);
+        Args a(line);
+        return r.run(session, a);
     }
-    throw UsageError("unknown command \"" + command + "\"");
+    throw Error(std::string("the command ") + line.command->name + " has no code");
 }
 
 }  // namespace qzlist

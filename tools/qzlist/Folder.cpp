@@ -26,7 +26,7 @@ std::string FirstLine(std::string text) {
 }
 
 void Walk(CSongListBase* list, std::vector<CSongListBase*>& out) {
-    for (CSongListBase* child : *list->GetChildrenVector()) {
+    for (CSongListBase* child : Folder::Children(list)) {
         out.push_back(child);
         Walk(child, out);
     }
@@ -40,7 +40,7 @@ CSongListBase* PlayListFactory::CreateSongList() { return new CPlayList; }
 // ---------------------------------------------------------------------------
 
 AlertTrap::AlertTrap() {
-    std::fflush(stdout);
+    FlushOutput();
     file_ = std::tmpfile();
     if (!file_) return;
     saved_ = dup(STDOUT_FILENO);
@@ -56,7 +56,7 @@ AlertTrap::~AlertTrap() { Take(); }
 
 std::string AlertTrap::Take() {
     if (!file_) return "";
-    std::fflush(stdout);
+    FlushOutput();
     dup2(saved_, STDOUT_FILENO);
     close(saved_);
     saved_ = -1;
@@ -114,27 +114,26 @@ CSongListBase* Folder::Top() {
     return mgr_->GetSongList(parts, top) ? top : nullptr;
 }
 
-void Folder::Open(LoadMethod method, bool progress) {
+void Folder::ReadTree() {
     CSongListBase* top = nullptr;
     {
         AlertTrap trap;
         const int ok = mgr_->LoadSongListFromXmlFile(mainPath_, top);
         const std::string alerts = trap.Take();
         if (!ok || !top)
-            throw Error("cannot read the main file " + ToUtf8(mainPath_) + ": " + FirstLine(alerts));
-    }
-    QzLib::Xml::XmlNode doc;
-    doc.LoadFile(mainPath_);
-    if (doc.TagName() != "pl") {
-        delete top;
-        throw Error(ToUtf8(mainPath_) + " is not a main file: its root element is <" +
-                    ToUtf8(doc.TagName()) + ">, not <pl>");
+            throw Error("cannot read the main file " + ShowPath(mainPath_) + ": " + FirstLine(alerts));
     }
     if (top->GetName() != kTopName) {
+        // Only now is the file read a second time, to say what it is instead.
         const std::string name = ToUtf8(top->GetName());
         delete top;
-        throw Error(ToUtf8(mainPath_) + " is not a main file: its top list is \"" + name +
-                    "\", not \"" + ToUtf8(kTopName) + "\"");
+        QzLib::Xml::XmlNode doc;
+        doc.LoadFile(mainPath_);
+        if (doc.TagName() != "pl")
+            throw Error(ShowPath(mainPath_) + " is not a main file: its root element is <" +
+                        ToUtf8(doc.TagName()) + ">, not <pl>");
+        throw Error(ShowPath(mainPath_) + " is not a main file: its top list is \"" + name + "\", not \"" +
+                    ToUtf8(kTopName) + "\"");
     }
     {
         AlertTrap trap;
@@ -142,8 +141,32 @@ void Folder::Open(LoadMethod method, bool progress) {
     }
     AddCdLists();
     AddSessionGroups();
+}
+
+void Folder::Open(LoadMethod method, bool progress) {
+    ReadTree();
     CheckListFiles();
     LoadSongs(*mgr_, Top(), method, progress);
+    songsLoaded_ = true;
+}
+
+void Folder::OpenTree() {
+    ReadTree();
+    CheckMissingFiles();
+}
+
+size_t Folder::SongCount(CSongListBase* list) {
+    if (!songsLoaded_ && list->IsLocalFile() && list->GetListSongCount() >= 0)
+        return static_cast<size_t>(list->GetListSongCount());
+    return list->GetSongInfoVector()->size();
+}
+
+const std::vector<CSongListBase*>& Folder::Children(CSongListBase* list) {
+    static const std::vector<CSongListBase*> none;
+    CSongListBase* parent = list->GetParent();
+    const bool inGroup = parent && parent->GetParent() && parent->GetParent()->GetParent();
+    if (inGroup && list->IsLocalFile()) return none;
+    return *list->GetChildrenVector();
 }
 
 void Folder::AddCdLists() {
@@ -186,6 +209,16 @@ void Folder::AddSessionGroups() {
 }
 
 bool Folder::IsSessionGroup(CSongListBase* list) const { return sessionGroups_.count(list) != 0; }
+
+void Folder::CheckMissingFiles() {
+    problems_.clear();
+    for (CSongListBase* list : AllLists()) {
+        if (!list->IsLocalFile()) continue;
+        std::string path;
+        list->GetFilePath(path);
+        if (!QzPlatform::FileExists(path)) problems_.push_back({list, path, "missing"});
+    }
+}
 
 void Folder::CheckListFiles() {
     problems_.clear();
