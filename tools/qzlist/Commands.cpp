@@ -734,10 +734,18 @@ int RunCommand(const Options& options, const CommandLine& line) {
     for (const Runner& r : kRunners) {
         if (line.command->name != std::string(r.name)) continue;
         if (options.output != OutputForm::Text) SendMessagesToStderr(true);
-        Folder folder(line.folder, options.mainName);
-        Session session{options, folder};
+        std::unique_ptr<Folder> folder(new Folder(line.folder, options.mainName));
+        Session session{options, *folder};
         Args a(line);
-        return r.run(session, a);
+        const int code = r.run(session, a);
+        // A command that only read leaves its tree to the process's exit:
+        // taking a tree of a million songs apart costs as much as printing it.
+        // A changing command's tree goes the ordinary way.
+        if (!line.command->changes) {
+            static std::vector<std::unique_ptr<Folder>>* kept = new std::vector<std::unique_ptr<Folder>>();
+            kept->push_back(std::move(folder));
+        }
+        return code;
     }
     throw Error(std::string("the command ") + line.command->name + " has no code");
 }

@@ -247,28 +247,38 @@ std::string SongLine(CSongInfoBase* song) {
 }
 
 std::string SourceOf(CSongInfoBase* song) {
-    std::vector<std::string> parts;
-    if (CLocalResource* local = song->GetLocalRes())
-        parts.push_back("local " + FormatName(local->GetFormat()) + " " + ToUtf8(local->GetPath()));
-    std::string formats;
+    // Built in place: `songs` runs this once per song of lists of a million.
+    std::string out;
+    out.reserve(96);
+    if (CLocalResource* local = song->GetLocalRes()) {
+        out += "local ";
+        out += FormatName(local->GetFormat());
+        out += ' ';
+        out += ToUtf8(local->GetPath());
+    }
     const std::pair<const char*, CNetResource*> slots[] = {
         {"wma", song->GetWMA()}, {"mp3", song->GetMP3()},  {"ape", song->GetAPE()},
         {"flac", song->GetFLAC()}, {"aac", song->GetAAC()}, {"mkv", song->GetMKV()},
         {"mp4", song->GetMP4()}};
-    for (const auto& slot : slots)
-        if (slot.second) formats += (formats.empty() ? "" : ",") + std::string(slot.first);
-    if (!formats.empty()) {
-        std::string net = "net " + formats;
-        std::string codes;
-        for (eMediaCode code : song->GetMediaCode())
-            codes += (codes.empty() ? "" : "|") + MediaCode2String(code);
-        if (!codes.empty()) net += " " + codes;
-        parts.push_back(net);
+    bool net = false;
+    for (const auto& slot : slots) {
+        if (!slot.second) continue;
+        out += net ? "," : out.empty() ? "net " : "; net ";
+        out += slot.first;
+        net = true;
     }
-    if (CCloudResource* cloud = song->GetCloudRes())
-        parts.push_back("cloud " + FormatName(cloud->GetFormat()));
-    std::string out;
-    for (const std::string& p : parts) out += (out.empty() ? "" : "; ") + p;
+    if (net) {
+        bool first = true;
+        for (eMediaCode code : song->GetMediaCode()) {
+            out += first ? ' ' : '|';
+            out += MediaCode2String(code);
+            first = false;
+        }
+    }
+    if (CCloudResource* cloud = song->GetCloudRes()) {
+        out += out.empty() ? "cloud " : "; cloud ";
+        out += FormatName(cloud->GetFormat());
+    }
     return out.empty() ? "-" : out;
 }
 
@@ -403,21 +413,29 @@ void PrintSongs(CSongListBase* list, const std::set<int>& marked, bool onlyMarke
                        Fit("album", albumW) + "  ";
     if (longForm) head += "serial  added       played  ";
     std::printf("%ssource\n", head.c_str());
+    std::string line;
     for (size_t i = 0; i < songs.size(); ++i) {
         CSongInfoBase* s = songs[i];
         const bool hit = marked.count(static_cast<int>(i)) != 0;
         if (onlyMarked && !hit) continue;
-        std::string line = std::string(hit ? " * " : "   ") + FitRight(std::to_string(i + 1), 3) +
-                           "  " + Fit(ToUtf8(s->GetSongName()), titleW) + "  " +
-                           Fit(ToUtf8(s->GetArtist()), artistW) + "  " +
-                           Fit(ToUtf8(s->GetAlbum()), albumW) + "  ";
+        line.assign(hit ? " * " : "   ");
+        line += FitRight(std::to_string(i + 1), 3);
+        line += "  ";
+        line += Fit(ToUtf8(s->GetSongName()), titleW);
+        line += "  ";
+        line += Fit(ToUtf8(s->GetArtist()), artistW);
+        line += "  ";
+        line += Fit(ToUtf8(s->GetAlbum()), albumW);
+        line += "  ";
         if (longForm) {
             char extra[64];
             std::snprintf(extra, sizeof extra, "%6d  %-10s  %6d  ", s->GetSongDefaultIndex(), AddDate(s).c_str(),
                           s->GetPlayedTimes());
             line += extra;
         }
-        std::printf("%s%s\n", line.c_str(), SourceOf(s).c_str());
+        line += SourceOf(s);
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
     }
 }
 

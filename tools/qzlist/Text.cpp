@@ -110,6 +110,10 @@ std::string ToGbk(const std::string& utf8, const std::string& what) {
 }
 
 std::string ToUtf8(const std::string& gbk) {
+    // ASCII is the same in both: most paths, Latin names and every number.
+    size_t i = 0;
+    while (i < gbk.size() && static_cast<unsigned char>(gbk[i]) < 0x80) ++i;
+    if (i == gbk.size()) return gbk;
     std::string out;
     if (QzPlatform::GbkToUtf8(gbk, out)) return out;
     // Convert piece by piece: ASCII as it is, double-byte characters when they
