@@ -78,7 +78,11 @@ int CSongListBase::LoadFromXml(QzLib::Xml::iterator& node, const std::string& fo
 void CSongListBase::ChildSave(XmlNode& node) {
     if (properties.empty()) return;
     XmlNode child = node.AppendChild(kPropertyTag);
-    for (const auto& entry : properties) child._SetAttr(entry.first, entry.second);
+    // SetProperty refuses keys that are not attribute names; one that came in
+    // another way is left out rather than written into a file that would not
+    // read back.
+    for (const auto& entry : properties)
+        if (QzLib::Xml::IsAttributeName(entry.first.c_str())) child._SetAttr(entry.first, entry.second);
 }
 
 void CSongListBase::ChildLoad(XmlNode& node) {

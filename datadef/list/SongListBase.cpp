@@ -5,6 +5,7 @@
 
 #include "datadef/host/platform/Platform.h"
 #include "datadef/host/qzlib/Dir.h"
+#include "datadef/host/qzlib/Xml.h"
 #include "datadef/list/ListNamesImpl.h"
 #include "datadef/manager/SearchText.h"
 #include "datadef/persist/PlaylistHandle.h"
@@ -375,9 +376,13 @@ std::string CSongListBase::GetProperty(const char* key) {
     return it == properties.end() ? std::string() : it->second;
 }
 
-void CSongListBase::SetProperty(const char* key, const char* value) {
-    if (!key || !value) return;
+int CSongListBase::SetProperty(const char* key, const char* value) {
+    if (!key || !value) return 0;
+    // The key becomes an attribute name in the list's node: one that would
+    // not read back would make every file holding it unreadable.
+    if (!QzLib::Xml::IsAttributeName(key)) return 0;
     properties[key] = value;
+    return 1;
 }
 
 void CSongListBase::GetFilePath(std::string& out) {

@@ -159,7 +159,14 @@ public:
 
     // ---- other ------------------------------------------------------------
     std::string GetProperty(const char* key);
-    void SetProperty(const char* key, const char* value);
+    // Stores `value` under `key`, replacing an earlier value: 1. Refused (0,
+    // nothing stored) when either is null, and when the key cannot stand as
+    // an XML attribute name (QzLib::Xml::IsAttributeName: empty, starting with
+    // a digit, "-" or ".", or holding a blank, quote, "=", "<", ...), since the
+    // properties are saved as the attributes of the list's "property" element
+    // and such a key would make the list's files unreadable. Before, such keys
+    // were stored and the call returned nothing.
+    int SetProperty(const char* key, const char* value);
     // The list the upstream handle refers to (the target of its handle_entry,
     // datadef/persist/PlaylistHandle.h), or null. Defined in SongListBase.cpp.
     CSongListBase* GetUpstreamList();

@@ -153,14 +153,21 @@ int CSongListMgr::IsListValid(const std::string& path) {
     if (!QzLib::Dir::GetFilePath(path, folder)) return 0;
     if (!QzLib::Dir::IsExistFile(path)) return 0;
 
+    // Bytes that are not valid in the encoding the file declares would be
+    // read as something other than what was written.
+    std::string bytes;
+    if (!QzPlatform::ReadWholeFile(path, bytes) || !QzLib::Xml::HasValidEncoding(bytes)) return 0;
     QzLib::Xml::XmlNode doc("");
-    if (!doc.LoadFile(path) || !doc.IsValid()) return 0;
+    if (!doc.loadString(bytes) || !doc.IsValid()) return 0;
+    bytes = std::string();
     if (doc.FindChildren("pl").empty()) return 0;
 
+    // Read as LoadSongListFromXmlFile reads, but silently: every failure here
+    // is a plain 0.
     BaseListCreater creater;
     CSongListMgr checker(&creater);
     CSongListBase* list = nullptr;
-    if (!checker.LoadSongListFromXmlFile(path, list) || !list) return 0;
+    if (!checker._ReadTree(doc, folder, list, [] {}) || !list) return 0;
     const int ok = _CheckListValid(list, folder);
     delete list;
     return ok ? 1 : 0;

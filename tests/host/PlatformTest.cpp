@@ -92,6 +92,26 @@ TEST(PlatformCodePage, RejectsInvalidAndTruncatedInput) {
     EXPECT_FALSE(QP::Utf16ToGbk(std::u16string(1, char16_t(0xD800)), out));  // lone surrogate
 }
 
+// A character GBK lacks is kept as its four-byte GB18030 sequence, not
+// refused; every GBK character keeps its two bytes.
+TEST(PlatformCodePage, CharactersGbkLacksBecomeFourByteSequences) {
+    if (QP::GetGbCodePage() != 54936) GTEST_SKIP() << "no GB18030 on this system";
+    const std::pair<const char*, const char*> cases[] = {
+        {"\xf0\x9f\x8e\xb5", "\x94\x39\xc1\x39"},                // U+1F3B5, outside the BMP
+        {"\xe2\x82\xac", "\xa2\xe3"},                            // U+20AC, two bytes in GB18030
+        {"a\xef\xbc\xa1" "b", "a\xa3\xc1" "b"},                   // U+FF21, a GBK two-byte code
+        {"\xc3\x80", "\x81\x30\x86\x38"},                        // U+00C0, not in GBK
+    };
+    for (const auto& c : cases) {
+        std::string gbk;
+        ASSERT_TRUE(QP::Utf8ToGbk(c.first, gbk)) << c.first;
+        EXPECT_EQ(gbk, c.second);
+        std::string back;
+        ASSERT_TRUE(QP::GbkToUtf8(gbk, back));
+        EXPECT_EQ(back, c.first);
+    }
+}
+
 TEST(PlatformPath, MakesGbkPathsNative) {
     EXPECT_EQ(QP::NativePath("C:\\music\\a.pl"), "C:/music/a.pl");
     EXPECT_EQ(QP::NativePath("/tmp/x/" + kZjlGbk + ".pl"), "/tmp/x/" + kZjlUtf8 + ".pl");

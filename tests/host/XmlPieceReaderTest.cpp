@@ -201,13 +201,17 @@ TEST(XmlPieceReader, LeavesOtherRootsAndFormsToLoadFile) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<so>\n\t<so name=\"a\" />\n</so>\n",
         "<!-- note -->\n<so>\n\t<so name=\"a\" />\n</so>\n",
         "<so>\n\t<so name=\"a\" />\n</so>\n<!-- after -->\n",
+        // No declared encoding: only the whole text tells UTF-8 from GBK.
+        "<so>\n\t<so name=\"a\" />\n</so>\n",
+        "<?xml version=\"1.0\"?>\n<so>\n\t<so name=\"a\" />\n</so>\n",
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         qztest::WriteFileBytes(path, text);
         EXPECT_EQ(XmlNode::ReadChildren(path, "so", [](iterator&) {}), -1);
     }
-    qztest::WriteFileBytes(path, "<so>\n\t<so name=\"a\" />\n\t<so name=\"b\" />\n</so>\n");
+    qztest::WriteFileBytes(path, "<?xml version=\"1.0\" encoding=\"GBK\"?>\n"
+                                 "<so>\n\t<so name=\"a\" />\n\t<so name=\"b\" />\n</so>\n");
     int n = 0;
     EXPECT_EQ(XmlNode::ReadChildren(path, "so", [&](iterator&) { ++n; }), 1);
     EXPECT_EQ(n, 2);

@@ -331,6 +331,10 @@ TEST(XmlNode, Utf8AndUtf16FilesAreConvertedToGbkOnLoad) {
         {"utf16le-plain", Utf16(utf16Doc, false, false)},
         {"gbk-declared", "<?xml version=\"1.0\" encoding=\"GBK\"?><so name=\"" + kGbkName + "\"/>"},
         {"gbk-undeclared", "<so name=\"" + kGbkName + "\"/>"},
+        // No encoding declared and valid UTF-8: XML's default applies.
+        {"utf8-undeclared", "<so name=\"" + utf8Name + "\"/>"},
+        {"utf8-no-encoding", "<?xml version=\"1.0\"?>\n<so name=\"" + utf8Name + "\"/>"},
+        {"gb18030-declared", "<?xml version=\"1.0\" encoding=\"GB18030\"?><so name=\"" + kGbkName + "\"/>"},
         // Declared UTF-8 but plainly not UTF-8: the bytes are GBK.
         {"gbk-misdeclared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><so name=\"" + kGbkName + "\"/>"},
     };
@@ -342,6 +346,85 @@ TEST(XmlNode, Utf8AndUtf16FilesAreConvertedToGbkOnLoad) {
         EXPECT_TRUE(doc.GetAttr("name", name)) << file.first;
         EXPECT_EQ(name, kGbkName) << file.first;
     }
+}
+
+// A document holding a four-byte GB18030 sequence declares GB18030 (a GBK
+// reader rejects those bytes) and reads back byte for byte; one without keeps
+// the GBK declaration. The walk goes by characters: a trail byte followed by
+// digits is no four-byte sequence.
+TEST(XmlNode, FourByteSequencesDeclareGb18030) {
+    qztest::TempDir dir;
+    const std::string note = "\x94\x39\xc1\x39";  // U+1F3B5
+    const std::string big(3u << 20, 'x');         // past the writer's first flush
+    struct Case {
+        const char* what;
+        std::string first, last;  // values of the first and the last child
+        bool gb18030;
+    };
+    const Case cases[] = {
+        {"plain GBK", kGbkName, kGbkTrails, false},
+        {"trail byte then digits", "\xd6\xd0" "12\xb0\x41" "9", "\xfe\x4f" "0", false},
+        {"four-byte sequence", kGbkName + note, "", true},
+        {"four-byte sequence after a megabyte", big, "a" + note, true},
+        {"four-byte sequence at the very end", "", "\x81\x30\x86\x38", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        XmlNode root("so");
+        root.AppendChild("so")._SetAttr("v", c.first);
+        root.AppendChild("so")._SetAttr("v", c.last);
+        const std::string path = dir.file("list.pl");
+        ASSERT_TRUE(root.SaveFile(path));
+        const std::string bytes = qztest::ReadFileBytes(path);
+        const std::string declaration = std::string("<?xml version=\"1.0\" encoding=\"") +
+                                        (c.gb18030 ? "GB18030" : "GBK") + "\"?>\n";
+        EXPECT_EQ(bytes.compare(0, declaration.size(), declaration), 0) << bytes.substr(0, 60);
+        EXPECT_EQ(root.ToString(), bytes);
+        EXPECT_EQ(QzLib::Xml::HasValidEncoding(bytes), true);
+
+        XmlNode loaded;
+        ASSERT_TRUE(loaded.LoadFile(path));
+        std::vector<XmlNode> children = loaded.FindChildren("so");
+        ASSERT_EQ(children.size(), 2u);
+        std::string first, last;
+        children[0].GetAttr("v", first);
+        children[1].GetAttr("v", last);
+        EXPECT_TRUE(first == c.first);
+        EXPECT_TRUE(last == c.last);
+        int pieces = 0;
+        EXPECT_EQ(XmlNode::ReadChildren(path, "so", [&](iterator&) { ++pieces; }), 1);
+        EXPECT_EQ(pieces, 2);
+        ASSERT_TRUE(loaded.SaveFile(dir.file("again.pl")));
+        EXPECT_TRUE(qztest::ReadFileBytes(dir.file("again.pl")) == bytes);
+    }
+}
+
+TEST(XmlNode, HasValidEncodingChecksTheDeclaredEncoding) {
+    const std::string gbk = "<?xml version=\"1.0\" encoding=\"GBK\"?><pl n=\"";
+    const std::string gb18030 = "<?xml version=\"1.0\" encoding=\"GB18030\"?><pl n=\"";
+    const std::string utf8 = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><pl n=\"";
+    const std::pair<std::string, bool> cases[] = {
+        {gbk + kGbkName + kGbkTrails + "\"/>", true},
+        {gbk + "\x81\x30\x86\x38\"/>", false},      // four bytes GBK has not
+        {gbk + "\xd6\"/>", false},                    // lead byte without trail
+        {gbk + "\x80\"/>", false},                    // no such lead byte
+        {gbk + "\xff\xa1\"/>", false},
+        {gbk + "\xb0\x7f\"/>", false},               // 0x7F is no trail byte
+        {gb18030 + "\x81\x30\x86\x38" + kGbkName + "\"/>", true},
+        {gb18030 + "\x81\x30\x86\"/>", false},      // four-byte sequence cut
+        {gb18030 + "\x81\x30\x20\x38\"/>", false},
+        {utf8 + "\xe6\x92\xad\"/>", true},
+        {utf8 + kGbkName + "\"/>", false},             // declared UTF-8, bytes GBK
+        {"<pl n=\"\xe6\x92\xad\"/>", true},           // undeclared UTF-8
+        {"<pl n=\"" + kGbkName + "\"/>", true},         // undeclared GBK
+        {"<pl n=\"\xd6\"/>", false},                   // neither
+        {"\xEF\xBB\xBF<pl n=\"\xe6\x92\xad\"/>", true},
+        {"\xEF\xBB\xBF<pl n=\"" + kGbkName + "\"/>", false},
+        {std::string("\xFF\xFE<\0p\0l\0/\0>\0", 12), true},
+        {std::string("\xFF\xFE<\0\x00\xD8/\0>\0", 10), false},  // lone surrogate
+        {std::string("\xFF\xFE<\0p", 5), false},                 // odd length
+    };
+    for (const auto& c : cases) EXPECT_EQ(QzLib::Xml::HasValidEncoding(c.first), c.second) << c.first;
 }
 
 TEST(XmlNode, CharactersGbkLacksBecomeQuestionMarks) {

@@ -290,6 +290,40 @@ TEST_F(ListFiles, ListOfListsRoundTrip) {
     EXPECT_TRUE(innerBack->GetChildrenVector()->empty());  // "property" is no list
 }
 
+// A property key becomes an attribute name: SetProperty refuses one that
+// would not read back, so the list's file (and the main file) stay readable.
+TEST_F(ListFiles, PropertyKeysThatAreNotAttributeNamesAreRefused) {
+    const std::pair<const char*, int> keys[] = {
+        {"a", 1}, {"_x", 1}, {"a-1.b", 1}, {":ns", 1}, {"Key9", 1},
+        {"\xb2\xa5\xb7\xc5", 1},  // GBK letters
+        {"", 0}, {"a b", 0}, {"1a", 0}, {"-a", 0}, {".a", 0}, {"a=b", 0}, {"a\"b", 0},
+        {"a'b", 0}, {"a<b", 0}, {"a>b", 0}, {"a&b", 0}, {"a/b", 0}, {"a\tb", 0},
+        {"\x81\x5c", 0},  // a trail byte "\\" cannot stand in a name
+    };
+    CSongListBase* nested = MakeList(group1, "nested");
+    CSongListBase* inner = MakeList(nested, "inner");
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.first);
+        EXPECT_EQ(inner->SetProperty(key.first, "v"), key.second);
+        EXPECT_EQ(inner->GetProperty(key.first), key.second ? "v" : "");
+    }
+    group1->SaveToFile(dir.path());
+    const std::string path = dir.path() + kPlayListsName + "-" + kGroup1Name + ".pl";
+    ASSERT_TRUE(QzPlatform::FileExists(path));
+    EXPECT_FALSE(QzPlatform::FileExists(path + ".temp"));  // the read-back passed
+
+    CSongListBase root2;
+    CSongListBase* top2 = MakeList(&root2, kPlayListsName);
+    OpenList* back = new OpenList();
+    back->SetName(kGroup1Name);
+    top2->AttachChild(back, -1);
+    MarkOnDisk(back, dir.path());
+    ASSERT_EQ(back->GetChildrenVector()->size(), 1u);
+    CSongListBase* innerBack = (*(*back->GetChildrenVector())[0]->GetChildrenVector())[0];
+    for (const auto& key : keys)
+        if (key.second) EXPECT_EQ(innerBack->GetProperty(key.first), "v") << key.first;
+}
+
 TEST_F(ListFiles, ReadersRefuseTheOtherKindOfFile) {
     OpenList* list = OnDisk(group1, "kinds", dir.path());
     const std::string file = dir.path() + kFileGroup1 + "kinds.pl";

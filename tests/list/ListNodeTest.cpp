@@ -500,9 +500,9 @@ TEST(Fields, DefaultsFlagsAndProperties) {
     list.SetNoSave();
     EXPECT_TRUE(list.IsNoSave());
     EXPECT_EQ(list.GetProperty("k"), "");
-    list.SetProperty("k", "v");
-    list.SetProperty("k", nullptr);
-    list.SetProperty(nullptr, "v");
+    EXPECT_EQ(list.SetProperty("k", "v"), 1);
+    EXPECT_EQ(list.SetProperty("k", nullptr), 0);
+    EXPECT_EQ(list.SetProperty(nullptr, "v"), 0);
     EXPECT_EQ(list.GetProperty("k"), "v");
     list.SetProperty("k", "w");
     EXPECT_EQ(list.GetProperty("k"), "w");

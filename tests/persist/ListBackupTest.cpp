@@ -91,6 +91,31 @@ TEST_F(ListBackupTest, ValidityOfAFolder) {
     EXPECT_EQ(0, CSongListMgr::IsListValid(lists.file("main.pl")));
 }
 
+// Bytes that are not valid in the encoding the file declares, and a tree
+// nested too deep to read: 0, and no alert.
+TEST_F(ListBackupTest, InvalidBytesAndTooDeepTreesAreNotValidAndSayNothing) {
+    const std::string gbk = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n";
+    std::string deep = gbk;
+    for (int i = 0; i < 1100; ++i) deep += "<pl>";
+    for (int i = 0; i < 1100; ++i) deep += "</pl>";
+    const std::pair<std::string, int> cases[] = {
+        {gbk + "<pl><pl n=\"\xb2\xa5\"/></pl>", 1},
+        {"<?xml version=\"1.0\" encoding=\"GB18030\"?><pl><pl n=\"\x81\x30\x86\x38\"/></pl>", 1},
+        {"<pl><pl n=\"\xe6\x92\xad\"/></pl>", 1},  // undeclared UTF-8
+        {gbk + "<pl><pl n=\"\x81\x30\x86\x38\"/></pl>", 0},  // GB18030 bytes declared GBK
+        {gbk + "<pl><pl n=\"a\xb2\"/></pl>", 0},                // a lead byte alone
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><pl><pl n=\"\xb2\xa5\"/></pl>", 0},
+        {deep, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first.substr(0, 80));
+        qztest::WriteFileBytes(lists.file("check.pl"), c.first);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(c.second, CSongListMgr::IsListValid(lists.file("check.pl")));
+        EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    }
+}
+
 TEST_F(ListBackupTest, BackupDamageRenewRestoresExactly) {
     const std::string archive = archives.file("lists.bak");
     qztest::WriteFileBytes(archive, "an older archive");

@@ -89,8 +89,18 @@ QZDATADEF_API void SetEnv(Env* env);
 
 // 54936 when the system converts GB18030, else 936; chosen once per process.
 QZDATADEF_API uint32_t GetGbCodePage();
+// The library's narrow text is GBK, converted with the code page above. With
+// 54936 (GB18030, a superset of GBK that holds every Unicode character) a
+// character that GBK lacks is not refused: it becomes its four-byte GB18030
+// sequence (0x81-0xFE, 0x30-0x39, 0x81-0xFE, 0x30-0x39), which the text then
+// keeps, and XML files holding such a sequence declare encoding="GB18030".
+// Every two-byte character converts exactly as GBK. With 936 such characters
+// cannot be converted. A caller that needs GBK proper (text for a program that
+// reads only GBK) tests the result for four-byte sequences.
 // Each returns false (and leaves `out` empty) when the input holds an invalid
-// or truncated sequence for its encoding, or a character the target lacks.
+// or truncated sequence for its encoding, or a character the target lacks
+// (under 54936 only a lone surrogate or a broken sequence; under 936 every
+// character outside GBK).
 QZDATADEF_API bool GbkToUtf16(const std::string& gbk, std::u16string& out);
 QZDATADEF_API bool Utf16ToGbk(const std::u16string& utf16, std::string& out);
 QZDATADEF_API bool GbkToUtf8(const std::string& gbk, std::string& out);

@@ -107,10 +107,98 @@ SourceEncoding DetectEncoding(std::string& bytes) {
     // A declaration alone is weaker evidence than a mark: text declared UTF-8
     // that is not UTF-8 at all was written as GBK by a tool that declared
     // the wrong encoding, and is read as GBK.
+    // Text that declares no encoding is UTF-8 by XML's rule when it is valid
+    // UTF-8; the library's own files always declare theirs.
     std::string declared = DeclaredEncoding(bytes);
-    if ((declared == "utf-8" || declared == "utf8") && IsValidUtf8(bytes)) return SourceEncoding::Utf8;
+    if ((declared.empty() || declared == "utf-8" || declared == "utf8") && IsValidUtf8(bytes))
+        return SourceEncoding::Utf8;
     return SourceEncoding::Gbk;
 }
+
+// The library's rule for GBK text, the same on every platform: ASCII, or a
+// lead byte 0x81-0xFE with a trail byte 0x40-0xFE other than 0x7F. GB18030
+// adds four-byte sequences: 0x81-0xFE, 0x30-0x39, 0x81-0xFE, 0x30-0x39.
+inline bool IsLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+inline bool IsDigit(unsigned char c) { return c >= 0x30 && c <= 0x39; }
+
+bool IsValidGbText(const std::string& s, bool fourByte) {
+    const size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (!IsLead(c) || i + 1 >= n) return false;
+        const unsigned char t = static_cast<unsigned char>(s[i + 1]);
+        if (t >= 0x40 && t <= 0xFE && t != 0x7F) {
+            i += 2;
+        } else if (fourByte && IsDigit(t) && i + 3 < n &&
+                   IsLead(static_cast<unsigned char>(s[i + 2])) &&
+                   IsDigit(static_cast<unsigned char>(s[i + 3]))) {
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsValidUtf16(const std::string& bytes, bool bigEndian) {
+    if (bytes.size() % 2) return false;
+    bool high = false;  // a high surrogate waits for its low half
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        const unsigned a = static_cast<unsigned char>(bytes[i]);
+        const unsigned b = static_cast<unsigned char>(bytes[i + 1]);
+        const unsigned unit = bigEndian ? (a << 8 | b) : (b << 8 | a);
+        const bool isHigh = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool isLow = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (high != isLow) return false;
+        high = isHigh;
+    }
+    return !high;
+}
+
+// Finds a four-byte GB18030 sequence in text handed over in pieces, walking it
+// a character at a time so that a trail byte is never taken for a lead byte.
+class FourByteFinder {
+public:
+    void Feed(const char* data, size_t n) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n && !found_; ++i) {
+            // Runs of ASCII, most of the text, are passed eight bytes at a time.
+            if (state_ == 0) {
+                uint64_t word;
+                while (i + 8 <= n && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0))
+                    i += 8;
+                if (i >= n) break;
+            }
+            const unsigned char c = p[i];
+            switch (state_) {
+                case 0:  // at the start of a character
+                    if (c >= 0x80) state_ = IsLead(c) ? 1 : 0;
+                    break;
+                case 1:  // after a lead byte
+                    state_ = IsDigit(c) ? 2 : 0;
+                    break;
+                case 2:  // lead, digit
+                    state_ = IsLead(c) ? 3 : 0;
+                    break;
+                default:  // lead, digit, lead
+                    if (IsDigit(c))
+                        found_ = true;
+                    else
+                        state_ = IsLead(c) ? 1 : 0;
+                    break;
+            }
+        }
+    }
+    bool Found() const { return found_; }
+
+private:
+    int state_ = 0;
+    bool found_ = false;
+};
 
 // Length of the UTF-8 sequence starting at s[i], or 0 when it is not one.
 size_t Utf8SequenceLength(const std::string& s, size_t i) {
@@ -292,7 +380,10 @@ struct StringWriter : pugi::xml_writer {
     }
 };
 
+// A document is declared GBK unless it holds a four-byte GB18030 sequence,
+// which a GBK reader rejects.
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n";
+constexpr char kDeclaration18030[] = "<?xml version=\"1.0\" encoding=\"GB18030\"?>\n";
 
 // Indentation grows with depth; a deeply nested document is written without it
 // so that its size stays that of its content.
@@ -302,18 +393,33 @@ unsigned SaveFlags(const pugi::xml_document& doc) {
 }
 
 // pugixml's output gathered into large writes to a file; after a failed write
-// the rest is dropped.
+// the rest is dropped. It begins with the declaration and watches the text for
+// four-byte sequences: while nothing has reached the file yet, the
+// declaration still can change.
 class FileTextWriter : public pugi::xml_writer {
 public:
-    explicit FileTextWriter(const QzPlatform::FileSink& sink) : sink_(sink) { buffer_.reserve(kSize); }
+    FileTextWriter(const QzPlatform::FileSink& sink, bool gb18030) : sink_(sink), gb18030_(gb18030) {
+        buffer_.reserve(kSize);
+        buffer_ = gb18030 ? kDeclaration18030 : kDeclaration;
+    }
     void write(const void* data, size_t size) override {
         if (!ok_) return;
+        if (!gb18030_) finder_.Feed(static_cast<const char*>(data), size);
         if (buffer_.size() + size > kSize) Flush();
         if (!ok_) return;
         if (size >= kSize)
             ok_ = sink_(static_cast<const char*>(data), size);
         else
             buffer_.append(static_cast<const char*>(data), size);
+    }
+    // False when the text needs the GB18030 declaration and the GBK one has
+    // already gone out: the document must be written again.
+    bool DeclarationHolds() {
+        if (gb18030_ || !finder_.Found()) return true;
+        if (flushed_) return false;
+        buffer_.replace(0, sizeof kDeclaration - 1, kDeclaration18030);
+        gb18030_ = true;
+        return true;
     }
     bool Finish() {
         Flush();
@@ -323,11 +429,15 @@ public:
 private:
     void Flush() {
         if (ok_ && !buffer_.empty()) ok_ = sink_(buffer_.data(), buffer_.size());
+        flushed_ = true;
         buffer_.clear();
     }
     static constexpr size_t kSize = size_t(1) << 20;
     const QzPlatform::FileSink& sink_;
     std::string buffer_;
+    FourByteFinder finder_;
+    bool gb18030_;
+    bool flushed_ = false;
     bool ok_ = true;
 };
 
@@ -374,6 +484,37 @@ int XmlNode::LoadBytes(std::string bytes) {
         node_ = nullptr;
         return 0;
     }
+}
+
+bool IsAttributeName(const char* name) {
+    if (!name || !*name) return false;
+    // Decided by the parser that reads the files back, so that what passes is
+    // exactly what reads back as itself.
+    try {
+        std::string text = "<p ";
+        text += name;
+        text += "=\"\"/>";
+        pugi::xml_document doc;
+        if (!doc.load_buffer_inplace(&text[0], text.size(), pugi::parse_default, pugi::encoding_utf8))
+            return false;
+        pugi::xml_attribute attr = doc.document_element().first_attribute();
+        return attr && !attr.next_attribute() && std::strcmp(attr.name(), name) == 0;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+bool HasValidEncoding(const std::string& text) {
+    if (StartsWith(text, "\xEF\xBB\xBF", 3)) return IsValidUtf8(text.substr(3));
+    if (StartsWith(text, "\xFF\xFE", 2)) return IsValidUtf16(text.substr(2), false);
+    if (StartsWith(text, "\xFE\xFF", 2)) return IsValidUtf16(text.substr(2), true);
+    if (StartsWith(text, "<\0?\0", 4)) return IsValidUtf16(text, false);
+    if (StartsWith(text, "\0<\0?", 4)) return IsValidUtf16(text, true);
+    const std::string declared = DeclaredEncoding(text);
+    if (declared == "utf-8" || declared == "utf8") return IsValidUtf8(text);
+    if (declared.empty()) return IsValidUtf8(text) || IsValidGbText(text, false);
+    // Any other declaration is read as the library's own text.
+    return IsValidGbText(text, declared == "gb18030");
 }
 
 int XmlNode::LoadFile(const std::string& path) {
@@ -596,8 +737,10 @@ private:
         // The head read on its own, closed, must be what LoadFile would see.
         std::string head(b, j + 1);
         if (std::memchr(head.data(), '\0', head.size())) return -1;
+        // Only text declared GBK or GB18030 is taken as it stands; text that
+        // declares nothing may be UTF-8, which only the whole text can tell.
         const std::string declared = DeclaredEncoding(head);
-        if (declared == "utf-8" || declared == "utf8") return -1;
+        if (declared != "gbk" && declared != "gb18030" && declared != "gb2312") return -1;
         head += "</";
         head += tag_;
         head += '>';
@@ -693,6 +836,9 @@ std::string XmlNode::ToString() const {
     StringWriter writer;
     writer.text = kDeclaration;
     doc_->doc.save(writer, "\t", SaveFlags(doc_->doc), pugi::encoding_utf8);
+    FourByteFinder finder;
+    finder.Feed(writer.text.data() + (sizeof kDeclaration - 1), writer.text.size() - (sizeof kDeclaration - 1));
+    if (finder.Found()) writer.text.replace(0, sizeof kDeclaration - 1, kDeclaration18030);
     return std::move(writer.text);
 }
 
@@ -701,20 +847,27 @@ int XmlNode::WriteFile(const std::string& path, bool sync) const {
     try {
         if (!doc_->doc.document_element()) return 0;
         const unsigned flags = SaveFlags(doc_->doc);
-        return QzPlatform::WriteFileFrom(path, sync,
-                                         [&](const QzPlatform::FileSink& sink) {
-                                             try {
-                                                 FileTextWriter writer(sink);
-                                                 writer.write(kDeclaration, sizeof kDeclaration - 1);
-                                                 doc_->doc.save(writer, "\t", flags,
-                                                                pugi::encoding_utf8);
-                                                 return writer.Finish();
-                                             } catch (const std::bad_alloc&) {
-                                                 return false;
-                                             }
-                                         })
-                   ? 1
-                   : 0;
+        // A large document whose first four-byte sequence comes after its
+        // first megabyte is written a second time, declared GB18030.
+        bool gb18030 = false, again = false;
+        auto produce = [&](const QzPlatform::FileSink& sink) {
+            try {
+                FileTextWriter writer(sink, gb18030);
+                doc_->doc.save(writer, "\t", flags, pugi::encoding_utf8);
+                if (!writer.DeclarationHolds()) {
+                    again = true;
+                    return false;
+                }
+                return writer.Finish();
+            } catch (const std::bad_alloc&) {
+                return false;
+            }
+        };
+        if (QzPlatform::WriteFileFrom(path, sync, produce)) return 1;
+        if (!again) return 0;
+        gb18030 = true;
+        again = false;
+        return QzPlatform::WriteFileFrom(path, sync, produce) ? 1 : 0;
     } catch (const std::bad_alloc&) {
         return 0;
     }

@@ -2,10 +2,13 @@
 
 // XML documents of the utility library. An `XmlNode` is a handle to an element
 // of a document: copies of a handle share the document, and a change made
-// through any handle belongs to that document. Texts are GBK bytes and pass
-// through unchanged; files are written declaring encoding="GBK", and files that
-// declare (or carry the byte-order mark of) UTF-8 or UTF-16 are converted to
-// GBK when they are loaded.
+// through any handle belongs to that document. Texts are GBK bytes (with the
+// four-byte sequences of GB18030 for characters GBK lacks) and pass through
+// unchanged. Files are written declaring encoding="GBK", or encoding="GB18030"
+// when the text holds a four-byte sequence; both are read back byte for byte.
+// Files that declare (or carry the byte-order mark of) UTF-8 or UTF-16 are
+// converted to GBK when they are loaded, and so is a file that declares no
+// encoding and is valid UTF-8 (XML's default); one that is not is read as GBK.
 
 #include "datadef/QzExport.h"
 
@@ -56,9 +59,9 @@ public:
     int loadString(const char* text);
     int loadString(const std::string& text);
 
-    // Writes the whole document (with an XML declaration of encoding GBK) to
-    // `path`, replacing an existing file atomically: a failed save leaves the
-    // old file as it was. Non-zero on success; 0 for a document without a root.
+    // Writes the whole document (with an XML declaration of encoding GBK, or
+    // GB18030 when the text holds a four-byte sequence) to `path`, replacing
+    // an existing file atomically: a failed save leaves the old file as it was. Non-zero on success; 0 for a document without a root.
     int SaveFile(const std::string& path) const;
     // The same text, replacing `path` in one step, but not flushed to disk: for
     // a temporary file that is read back and then moved into place with
@@ -161,6 +164,18 @@ private:
     std::shared_ptr<XmlDocument> doc_;
     void* node_ = nullptr;  // the element inside doc_, null for none
 };
+
+// Whether `name` can stand as an attribute name in a file that reads back:
+// not empty, starting with a letter, "_", ":" or a byte above 0x7F, and
+// holding only those, digits, "-" and "." (no blank, quote, "=", "<", ...).
+QZDATADEF_API bool IsAttributeName(const char* name);
+
+// Whether a whole XML text is valid in the encoding it declares: UTF-8 or
+// UTF-16 by its byte-order mark or declaration; GB18030 (two- and four-byte
+// sequences) when declared so; otherwise GBK by the library's own rule (lead
+// byte 0x81-0xFE, trail byte 0x40-0xFE other than 0x7F, the same on every
+// platform). Text that declares no encoding may also be valid UTF-8.
+QZDATADEF_API bool HasValidEncoding(const std::string& text);
 
 // Stands on one element; its increment moves to the next sibling element.
 class QZDATADEF_API iterator {
