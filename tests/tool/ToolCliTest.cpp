@@ -129,6 +129,8 @@ TEST(ToolCli, VersionHelpAndExitCodes) {
         }
     }
     EXPECT_TRUE(Has(s.Tool({"sort", "--help"}).out, "--desc"));
+    EXPECT_EQ(s.Tool({"sort", "--help"}).out, s.Tool({"help", "sort"}).out);
+    EXPECT_EQ(help.out, s.Tool({"help"}).out);
 
     RunResult gen = RunProgram(QZ_GEN_PATH, {"--help"}, s.Root() + "home");
     EXPECT_EQ(0, gen.status);

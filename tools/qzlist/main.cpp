@@ -35,7 +35,7 @@ int Run(int argc, char** argv) {
         std::fputs(qzlist::BashCompletion().c_str(), stdout);
         return qzlist::kExitOk;
     }
-    if (line.help || (line.folder == "help" && !line.command)) {
+    if (line.help || line.folder == "help") {
         std::fputs(line.command ? qzlist::CommandHelp(*line.command).c_str() : qzlist::UsageText().c_str(), stdout);
         return qzlist::kExitOk;
     }
