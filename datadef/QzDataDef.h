@@ -13,6 +13,7 @@
 #include "datadef/host/qzlib/Dir.h"
 #include "datadef/host/qzlib/Pinyin.h"
 #include "datadef/host/core/DataManager.h"
+#include "datadef/host/core/IWorkQueue.h"
 #include "datadef/host/qzlib/DateTime.h"
 #include "datadef/host/qzlib/Encrypt.h"
 #include "datadef/host/qzlib/Filezip.h"
@@ -53,6 +54,9 @@
 
 // Tree persistence: main files, validity, backup
 #include "datadef/persist/MainFile.h"
+
+// Play lists of other players: M3U, M3U8, PLS, XSPF
+#include "datadef/interchange/Interchange.h"
 
 // Asynchronous loading and the reference work queue
 #include "datadef/persist/Loading.h"

@@ -6,9 +6,9 @@
 #include "datadef/host/platform/Platform.h"
 #include "datadef/host/qzlib/Dir.h"
 #include "datadef/host/qzlib/Xml.h"
+#include "datadef/list/HandleEntry.h"
 #include "datadef/list/ListNamesImpl.h"
-#include "datadef/manager/SearchText.h"
-#include "datadef/persist/PlaylistHandle.h"
+#include "datadef/list/SearchText.h"
 #include "datadef/song/NetResource.h"
 #include "datadef/song/SongInfoBase.h"
 

@@ -168,7 +168,7 @@ public:
     // were stored and the call returned nothing.
     int SetProperty(const char* key, const char* value);
     // The list the upstream handle refers to (the target of its handle_entry,
-    // datadef/persist/PlaylistHandle.h), or null. Defined in SongListBase.cpp.
+    // datadef/list/HandleEntry.h), or null. Defined in SongListBase.cpp.
     CSongListBase* GetUpstreamList();
     void GetFilePath(std::string& out);
     uint32_t GetListSign();
@@ -294,6 +294,6 @@ private:
     // Copies of virtual children made by CopyData: no one else owns them.
     std::vector<CSongListBase*> virtualClones;
     // The search matcher's packed copy of the songs' texts, made by the first
-    // search (datadef/manager/SearchText.h); never copied.
+    // search (datadef/list/SearchText.h); never copied.
     ListSearchIndex* searchIndex = nullptr;
 };

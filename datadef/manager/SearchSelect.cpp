@@ -7,7 +7,7 @@
 // query is a syllable start, or when its initials hold the search text.
 
 #include "datadef/manager/SearchSelect.h"
-#include "datadef/manager/SearchText.h"
+#include "datadef/list/SearchText.h"
 #include "datadef/host/platform/Platform.h"
 #include "datadef/host/qzlib/StringUtility.h"
 #include "datadef/song/SongInfoBase.h"

@@ -2,7 +2,7 @@
 
 #include "datadef/manager/SongListMgr.h"
 #include "datadef/manager/SearchSelect.h"
-#include "datadef/manager/SearchText.h"
+#include "datadef/list/SearchText.h"
 #include "datadef/list/SongListBase.h"
 #include "datadef/song/SongInfoBase.h"
 

@@ -12,7 +12,7 @@
 #include "datadef/list/SongListBase.h"
 #include "datadef/manager/SongListMgr.h"
 #include "datadef/manager/SearchSelect.h"
-#include "datadef/manager/SearchText.h"
+#include "datadef/list/SearchText.h"
 #include "datadef/song/SongInfoBase.h"
 #include "datadef/song/SongInfoLegacy.h"
 

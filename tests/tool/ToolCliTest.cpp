@@ -327,9 +327,15 @@ TEST(ToolFiles, DashIsStandardInputOrOutput) {
     EXPECT_TRUE(Has(opened.out, "added 16 songs from standard input")) << opened.out;
     EXPECT_EQ(21u, Tree(s.Lists()).Songs(kRunning).size());
 
+    // Another format by name: its text on stdout, the report on stderr.
+    RunResult m3u = s.ToolOn({"export", kDefault, "-", "--format", "m3u8"});
+    ASSERT_EQ(0, m3u.status) << m3u.err;
+    EXPECT_EQ(0u, m3u.out.find("#EXTM3U")) << m3u.out.substr(0, 80);
+    EXPECT_TRUE(Has(m3u.err, "wrote standard output")) << m3u.err;
+
     const std::string old = qztest::ReadFileBytes(s.OldFile());
     io.input = &old;
-    RunResult imported = s.ToolOn({"import", "我的收藏", "-"}, io);
+    RunResult imported = s.ToolOn({"import", "我的收藏", "-", "--format", "old"}, io);
     ASSERT_EQ(0, imported.status) << imported.err;
     EXPECT_GT(Tree(s.Lists()).Songs("列表组1->我的收藏").size(), 8u);
     const std::string junk = "not xml";

@@ -2,6 +2,8 @@
 
 #include "Text.h"
 
+#include <stdexcept>
+
 namespace qzlist {
 namespace {
 
@@ -106,14 +108,18 @@ CommandLine ParseCommandLine(int argc, char** argv) {
 
 Args::Args(const CommandLine& line) : command_(*line.command), args_(line.args), options_(line.options) {}
 
-bool Args::Flag(const std::string& name) {
-    const OptionSpec* spec = FindOption(command_.options, name);
-    return spec && options_.erase(spec->name) != 0;
+// A command asking for an option its table entry lacks is a fault of the
+// tool: the option could never be given.
+const OptionSpec& Declared(const CommandSpec& command, const std::string& name) {
+    const OptionSpec* spec = FindOption(command.options, name);
+    if (!spec) throw std::logic_error(std::string(command.name) + " asks for " + name + ", which its table entry lacks");
+    return *spec;
 }
 
+bool Args::Flag(const std::string& name) { return options_.erase(Declared(command_, name).name) != 0; }
+
 bool Args::Option(const std::string& name, std::string& value) {
-    const OptionSpec* spec = FindOption(command_.options, name);
-    if (!spec) return false;
+    const OptionSpec* spec = &Declared(command_, name);
     auto it = options_.find(spec->name);
     if (it == options_.end()) return false;
     value = it->second;

@@ -77,10 +77,21 @@ std::vector<CommandSpec> MakeCommands() {
                  {}, ArgKind::Group, true, false, ""});
     c.push_back({"rename", "LIST NAME", "rename a list (and its files)", "", {}, ArgKind::List, true, false, ""});
     c.push_back({"rmlist", "LIST", "delete a list and its file", "", {}, ArgKind::List, true, false, ""});
-    c.push_back({"import", "LIST OLDFILE", "import the songs of an old-format play list",
-                 "OLDFILE \"-\" reads standard input.", {}, ArgKind::List, true, false, ""});
-    c.push_back({"export", "LIST FILE", "write a list's songs to a compact list file",
-                 "FILE \"-\" writes standard output.", {}, ArgKind::List, false, false, ""});
+    const OptionSpec kFormat{"--format", nullptr, "F",
+                             "the file's format, whatever its extension: m3u, m3u8, pls, xspf, qzl, old (import only)"};
+    c.push_back({"import", "LIST FILE", "add the songs of a play list (.m3u .m3u8 .pls .xspf, old .xml, .qzl)",
+                 "The format comes from the file's extension, or from --format. The encoding of an .m3u or .pls "
+                 "file is detected unless --encoding names it. FILE \"-\" reads standard input, as a compact "
+                 "list file unless --format says otherwise.",
+                 {kFormat, {"--encoding", nullptr, "E", "the text encoding of an .m3u or .pls file"}}, ArgKind::List,
+                 true, false, ""});
+    c.push_back({"export", "LIST FILE", "write a list's songs (.m3u .m3u8 .pls .xspf, .qzl)",
+                 "The format comes from the file's extension, or from --format. FILE \"-\" writes standard "
+                 "output, as a compact list file unless --format says otherwise; the report then goes to "
+                 "standard error.",
+                 {kFormat, {"--relative", nullptr, nullptr, "local paths relative to the output file's folder"},
+                  {"--encoding", nullptr, "E", "gbk: an .m3u file in GBK (default UTF-8)"}},
+                 ArgKind::List, false, false, ""});
     c.push_back({"open", "LIST FILE", "add the songs of a compact list file to a list",
                  "FILE \"-\" reads standard input.", {}, ArgKind::List, true, false, ""});
     c.push_back({"save", "", "write every list file and the main files anew through the library", "", {},

@@ -2,6 +2,7 @@
 
 #include "CommandTable.h"
 #include "Format.h"
+#include "PlaylistFiles.h"
 #include "Stdio.h"
 #include "Text.h"
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <set>
 #include <strings.h>
 
@@ -198,13 +200,24 @@ int CmdSearch(Session& s, Args& a) {
 }
 
 int CmdExport(Session& s, Args& a) {
+    std::string forced, encoding;
+    a.Option("--format", forced);
+    a.Option("--encoding", encoding);
+    const bool relative = a.Flag("--relative");
     const std::string name = a.Take("list");
-    const std::string file = a.Take("compact list file");
+    const std::string file = a.Take("file");
     a.Done();
     const bool toStdout = file == "-";
+    // Standard output has no extension to go by: the compact list file,
+    // unless --format says otherwise.
+    if (toStdout && forced.empty()) forced = "qzl";
+    const FileFormat format = ChooseFormat(file, forced, true);
+    if (format.kind != FileKind::Playlist && (relative || !encoding.empty()))
+        throw UsageError("export: --relative and --encoding are for play lists of other players");
     std::unique_ptr<ScratchFile> scratch;
     std::string path;
     if (toStdout) {
+        if (relative) throw UsageError("export: --relative needs an output file for the paths to be relative to");
         scratch.reset(new ScratchFile());
         path = scratch->Path();
         SendMessagesToStderr(true);
@@ -217,6 +230,14 @@ int CmdExport(Session& s, Args& a) {
     }
     s.OpenTree(false);
     CSongListBase* list = s.ReadSongs(SongList(s, name));
+    const std::string shown = toStdout ? std::string("standard output") : file;
+    if (format.kind == FileKind::Playlist) {
+        ExportPlaylist(shown, path, format, *list->GetSongInfoVector(), relative, encoding);
+        if (toStdout) scratch->SendToStdout();
+        Say("exported %s of %s to %s\n", Plural(list->GetSongInfoVector()->size(), "song", "songs").c_str(),
+            ShowName(list).c_str(), shown.c_str());
+        return 0;
+    }
     list->SaveToQzlFile(path);
     QzLib::Xml::XmlNode doc;
     if (!doc.LoadFile(path) || !doc.IsValid())
@@ -582,11 +603,14 @@ struct SongSource {
     std::shared_ptr<ScratchFile> input;  // holds standard input for "-"
 };
 
-SongSource OpenSongSource(Session& s, Args& a, const char* what) {
+// `check` (when given) sees the file's name before anything is opened.
+SongSource OpenSongSource(Session& s, Args& a, const char* what,
+                          const std::function<void(const std::string&)>& check = nullptr) {
     SongSource src;
     const std::string name = a.Take("list");
     src.file = a.Take(what);
     a.Done();
+    if (check) check(src.file);
     if (src.file == "-") {
         src.input = std::make_shared<ScratchFile>();
         src.input->FillFromStdin();
@@ -615,8 +639,19 @@ void AddAndSave(Session& s, CSongListBase* list, std::vector<CSongInfoBase*>& so
     s.Commit();
 }
 
-int CmdImport(Session& s, Args& a) {
-    const SongSource src = OpenSongSource(s, a, "old play-list file");
+// The songs of a compact list file, read into a scratch list of the same
+// kind, ready to be numbered into the list's default order.
+std::vector<CSongInfoBase*> ReadCompactList(const SongSource& src) {
+    std::unique_ptr<CSongListBase> scratch(src.list->CreateSongList());
+    if (!scratch->OpenQzlFile(src.path))
+        throw Error("cannot open " + src.file + ": not a compact list file of songs");
+    std::vector<CSongInfoBase*> songs;
+    scratch->DetachSongInfo(&songs);
+    for (CSongInfoBase* song : songs) song->SetSongDefaultIndex(-1);
+    return songs;
+}
+
+std::vector<CSongInfoBase*> ReadOldPlayList(Session& s, const SongSource& src) {
     std::vector<CSongInfoBase*> songs;
     AlertTrap trap;
     const int ok = s.folder.Mgr().LoadSongsFromOldXmlFile(src.path, songs);
@@ -627,6 +662,29 @@ int CmdImport(Session& s, Args& a) {
         while (!why.empty() && why.back() == '\n') why.pop_back();
         throw Error("cannot import " + src.file + ": not an old play-list file (the library says: " + why + ")");
     }
+    return songs;
+}
+
+int CmdImport(Session& s, Args& a) {
+    std::string forced, encoding;
+    a.Option("--format", forced);
+    a.Option("--encoding", encoding);
+    FileFormat format;
+    const SongSource src = OpenSongSource(s, a, "file", [&](const std::string& file) {
+        // Standard input has no extension: the compact list file unless --format says.
+        format = ChooseFormat(file, file == "-" && forced.empty() ? std::string("qzl") : forced, false);
+        if (format.kind != FileKind::Playlist && !encoding.empty())
+            throw UsageError("import: --encoding is for play lists of other players");
+    });
+    std::vector<CSongInfoBase*> songs;
+    if (format.kind == FileKind::Old) {
+        songs = ReadOldPlayList(s, src);
+    } else if (format.kind == FileKind::Compact) {
+        songs = ReadCompactList(src);
+    } else {
+        CSongListBase* list = src.list;
+        songs = ImportPlaylist(src.file, src.path, format, encoding, [list] { return list->CreateSongInfo(); });
+    }
     AddAndSave(s, src.list, songs, "imported",
                "imported " + Plural(songs.size(), "song", "songs") + " into " + ShowName(src.list));
     return 0;
@@ -634,14 +692,7 @@ int CmdImport(Session& s, Args& a) {
 
 int CmdOpen(Session& s, Args& a) {
     const SongSource src = OpenSongSource(s, a, "compact list file");
-    // Read into a scratch list of the same kind, then hand the songs over so
-    // that they are numbered into the list's default order.
-    std::unique_ptr<CSongListBase> scratch(src.list->CreateSongList());
-    if (!scratch->OpenQzlFile(src.path))
-        throw Error("cannot open " + src.file + ": not a compact list file of songs");
-    std::vector<CSongInfoBase*> songs;
-    scratch->DetachSongInfo(&songs);
-    for (CSongInfoBase* song : songs) song->SetSongDefaultIndex(-1);
+    std::vector<CSongInfoBase*> songs = ReadCompactList(src);
     AddAndSave(s, src.list, songs, "added",
                "added " + Plural(songs.size(), "song", "songs") + " from " + src.file + " to " +
                    ShowName(src.list));

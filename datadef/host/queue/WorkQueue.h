@@ -35,7 +35,7 @@
 //   queue.Stop();  // before or after the manager goes away
 
 #include "datadef/QzExport.h"
-#include "datadef/persist/Loading.h"
+#include "datadef/host/core/IWorkQueue.h"
 
 #include <cstdint>
 #include <functional>

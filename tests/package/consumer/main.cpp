@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 int main() {
     const char* v = QzDataDefVersion();
@@ -21,6 +22,22 @@ int main() {
         std::fprintf(stderr, "Sign text wrong\n");
         return 1;
     }
-    std::printf("consumer: QzDataDef %s, %s\n", v, Format2String(NSF_WAVPACK).c_str());
+    // The play-list reader, whose charset detector the package links privately.
+    std::FILE* f = std::fopen("consumer.m3u", "wb");
+    if (!f || std::fputs("#EXTINF:7,\xd6\xdc\xbd\xdc\xc2\xd7 - \xc6\xdf\xc0\xef\xcf\xe3\n/music/a.mp3\n", f) < 0 ||
+        std::fclose(f) != 0) {
+        std::fprintf(stderr, "cannot write a play list\n");
+        return 1;
+    }
+    std::vector<CSongInfoBase*> songs;
+    QzInterchange::Report report;
+    if (!QzInterchange::ReadPlaylist("consumer.m3u", QzInterchange::ReadOptions(), songs, report) ||
+        songs.size() != 1 || songs[0]->GetLocalRes() == nullptr || report.encodingSource.empty()) {
+        std::fprintf(stderr, "play-list reader wrong\n");
+        return 1;
+    }
+    for (CSongInfoBase* s : songs) delete s;
+    std::printf("consumer: QzDataDef %s, %s, play list in %s\n", v, Format2String(NSF_WAVPACK).c_str(),
+                report.encoding.c_str());
     return 0;
 }

@@ -1,4 +1,4 @@
-#include "datadef/manager/SearchText.h"
+#include "datadef/list/SearchText.h"
 
 #include "datadef/host/qzlib/Pinyin.h"
 #include "datadef/song/SongInfoBase.h"

@@ -60,5 +60,5 @@ private:
     std::string scratch_;
 };
 
-// Frees the block a list keeps (the list layer knows the block by name only).
+// Frees the block a list keeps (SongListBase.h knows the block by name only).
 void DropListSearchIndex(ListSearchIndex* index);
