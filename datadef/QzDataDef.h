@@ -8,6 +8,7 @@
 
 // Host layer: platform
 #include "datadef/host/platform/Platform.h"
+#include "datadef/host/platform/FolderLock.h"
 
 // Host layer: utility library, logging, player core
 #include "datadef/host/qzlib/Dir.h"

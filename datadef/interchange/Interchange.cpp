@@ -162,10 +162,9 @@ bool LocationOf(const CSongInfoBase* song, std::string& text, bool& local) {
 // back as the path `path` does.
 bool ReadsBackAs(const std::string& shown, const std::string& path, const std::string& folder) {
     if (shown.empty() || shown[0] == '#' || shown[0] == ';' || Trim(shown) != shown) return false;
-    Report scratch;
-    const Location a = ResolvePlain(shown, folder, scratch);
-    const Location b = ResolvePlain(path, folder, scratch);
-    return a.kind == LocationKind::Local && a.kind == b.kind && a.text == b.text;
+    if (HasUrlScheme(shown) || AsciiLower(shown.substr(0, 5)) == "file:" || shown.find('\0') != std::string::npos)
+        return false;
+    return PlainPath(shown, folder) == PlainPath(path, folder);
 }
 
 int DurationOf(const CSongInfoBase* song) {

@@ -117,6 +117,9 @@ std::string FileUriOf(const std::string& utf8Path);
 // A location of an M3U or PLS line (UTF-8): a URL, a file URI, a Windows or a
 // POSIX absolute path, or a path relative to `folder` (GBK).
 Location ResolvePlain(const std::string& utf8, const std::string& folder, Report& report);
+// The path ResolvePlain makes of a line that is neither a URL nor a file URI
+// (UTF-8, not yet converted).
+std::string PlainPath(const std::string& utf8, const std::string& folder);
 // An XSPF location: a URI reference resolved against `baseUri` (UTF-8).
 Location ResolveUri(const std::string& utf8, const std::string& baseUri, Report& report);
 // Resolves a URI reference against a base URI (both UTF-8), lexically.

@@ -248,14 +248,13 @@ Location ResolvePlain(const std::string& utf8, const std::string& folder, Report
         l.text = ToLibrary(utf8, report);
         return l;
     }
-    if (IsWindowsPath(utf8) || utf8[0] == '/') return Local(Normalize(utf8), report);
-    // Relative: below the play list's own folder, in that folder's style
-    // (a list written on Windows separates with "\\").
-    std::string rel = utf8;
-    if (!IsWindowsPath(folder))
-        for (char& c : rel)
-            if (c == '\\') c = '/';
-    return Local(Normalize(folder + rel), report);
+    return Local(PlainPath(utf8, folder), report);
+}
+
+std::string PlainPath(const std::string& utf8, const std::string& folder) {
+    if (IsWindowsPath(utf8) || utf8[0] == '/') return Normalize(utf8);
+    // Relative: below the play list's own folder, in that folder's style.
+    return Normalize(folder + utf8);
 }
 
 std::string ResolveReference(const std::string& ref, const std::string& base) {

@@ -66,16 +66,16 @@ public:
     using Sink = std::function<void(std::string&, bool)>;
     explicit LineSplitter(const Sink& sink) : sink_(sink) {}
     void Feed(const char* p, size_t n) {
-        for (size_t i = 0; i < n;) {
-            const void* hit = std::memchr(p + i, '\n', n - i);
-            const void* cr = std::memchr(p + i, '\r', n - i);
-            if (cr && (!hit || cr < hit)) hit = cr;
-            const size_t end = hit ? static_cast<size_t>(static_cast<const char*>(hit) - p) : n;
-            Take(p + i, end - i);
-            if (!hit) break;
+        // "\n", "\r\n" and a lone "\r" each end a line (empty lines are
+        // dropped, so "\r\n" needs no pairing).
+        size_t start = 0;
+        for (size_t i = 0; i < n; ++i) {
+            if (p[i] != '\n' && p[i] != '\r') continue;
+            Take(p + start, i - start);
             Emit();
-            i = end + 1;
+            start = i + 1;
         }
+        Take(p + start, n - start);
     }
     void Finish() {
         if (!line_.empty() || tooLong_) Emit();

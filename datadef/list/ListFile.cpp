@@ -136,7 +136,12 @@ void CSongListBase::SaveToFile(const std::string& folder) {
 
     // The temporary file is not flushed on its own: it is read back before it
     // is used, and ReplaceFile flushes it before it takes the list file's place.
+    // dwErrCode is the system's reason for the step that failed, whichever it
+    // is: a full disk stops the temporary file, not only the move.
+    int dwErrCode = 0;
+    errno = 0;
     const int bSaveTmpSuc = doc.SaveFileUnflushed(tempPath) ? 1 : 0;
+    if (!bSaveTmpSuc) dwErrCode = errno;
     // A song file is read back a piece at a time (LoadFile would read it the
     // same); any other is read whole.
     int bLoadTmpSuc = 0, bTmpValid = 0;
@@ -151,17 +156,19 @@ void CSongListBase::SaveToFile(const std::string& folder) {
         bLoadTmpSuc = check.LoadFile(tempPath) ? 1 : 0;
         bTmpValid = check.IsValid() ? 1 : 0;
     }
+    if (bSaveTmpSuc && !(bLoadTmpSuc && bTmpValid) && dwErrCode == 0) dwErrCode = errno;
     bool moved = false;
-    int dwErrCode = 0;
     if (bSaveTmpSuc && bLoadTmpSuc && bTmpValid) {
         errno = 0;
         moved = QzPlatform::ReplaceFile(tempPath, path);
         if (!moved) dwErrCode = errno;
     }
     if (!moved) {
+        // The report names the file and the system's reason too.
         std::string message = QzLib::StringUtility::Format(
-            "bSaveTmpSuc = %d, bLoadTmpSuc = %d, bTmpValid = %d, bMoveTmpSuc = %d, dwErrCode = %d",
-            bSaveTmpSuc, bLoadTmpSuc, bTmpValid, 0, dwErrCode);
+            "bSaveTmpSuc = %d, bLoadTmpSuc = %d, bTmpValid = %d, bMoveTmpSuc = %d, dwErrCode = %d [%s]: %s",
+            bSaveTmpSuc, bLoadTmpSuc, bTmpValid, 0, dwErrCode, path.c_str(),
+            dwErrCode ? std::strerror(dwErrCode) : "no system error");
         YL_Log("BaseDataDef", 0, "CSongListBase::SaveToFile", "%s", message.c_str());
         LogUserActMsg("SAVEXMLRES", message, nullptr, false);
     }

@@ -5,9 +5,11 @@
 
 #include "datadef/host/qzlib/Dir.h"
 #include "datadef/host/qzlib/Xml.h"
+#include "datadef/host/qzlog/Log.h"
 #include "datadef/list/SongListBase.h"
 #include "datadef/persist/MainFile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -69,6 +71,16 @@ CSongListBase* CSongListMgr::_GetStartList(CSongListBase* list) {
     return children->front();
 }
 
+namespace {
+
+// A failed save names the file and the system's reason in the log.
+void LogMainFileFailure(const std::string& path, int err) {
+    YL_Log("BaseDataDef", 0, "CSongListMgr::SaveSongListMainFile", "save failed[%s], errno = %d: %s", path.c_str(),
+           err, err ? std::strerror(err) : "no system error");
+}
+
+}  // namespace
+
 int CSongListMgr::SaveSongListMainFile(CSongListBase* list, std::string path) {
     if (path.empty()) return 0;
     CSongListBase* start = _GetStartList(list);
@@ -77,7 +89,9 @@ int CSongListMgr::SaveSongListMainFile(CSongListBase* list, std::string path) {
 
     QzLib::Xml::XmlNode mainDoc("pl");
     _SaveMainFileNode(start, QzLib::Xml::iterator(mainDoc), MainFileFilter);
+    errno = 0;
     const bool mainSaved = mainDoc.SaveFile(path) != 0;
+    if (!mainSaved) LogMainFileFailure(path, errno);
 
     std::string cdPath = CSongListBase::GetCdListDirPath();
     if (!QzLib::Dir::IsExistFile(cdPath)) QzLib::Dir::MakeDir(cdPath);
@@ -87,7 +101,9 @@ int CSongListMgr::SaveSongListMainFile(CSongListBase* list, std::string path) {
     // that one failure does not cost both.
     QzLib::Xml::XmlNode cdDoc("pl");
     _SaveMainFileNode(start, QzLib::Xml::iterator(cdDoc), CdFileFilter);
+    errno = 0;
     const bool cdSaved = cdDoc.SaveFile(cdPath) != 0;
+    if (!cdSaved) LogMainFileFailure(cdPath, errno);
 
     return (mainSaved && cdSaved) ? 1 : 0;
 }

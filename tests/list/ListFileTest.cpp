@@ -420,9 +420,10 @@ TEST_F(ListFiles, FailedSaveLeavesTheOldFileAndIsReported) {
         const char* message;
     };
     const Case cases[] = {
+        // dwErrCode is the reason of whichever step failed.
         {FailingEnv::RenameTo, "save.pl", "bSaveTmpSuc = 1, bLoadTmpSuc = 1, bTmpValid = 1, bMoveTmpSuc = 0, dwErrCode = 28"},
-        {FailingEnv::OpenForRead, "save.pl.temp", "bSaveTmpSuc = 1, bLoadTmpSuc = 0, bTmpValid = 0, bMoveTmpSuc = 0, dwErrCode = 0"},
-        {FailingEnv::WriteAny, "", "bSaveTmpSuc = 0, bLoadTmpSuc = 0, bTmpValid = 0, bMoveTmpSuc = 0, dwErrCode = 0"},
+        {FailingEnv::OpenForRead, "save.pl.temp", "bSaveTmpSuc = 1, bLoadTmpSuc = 0, bTmpValid = 0, bMoveTmpSuc = 0, dwErrCode = 28"},
+        {FailingEnv::WriteAny, "", "bSaveTmpSuc = 0, bLoadTmpSuc = 0, bTmpValid = 0, bMoveTmpSuc = 0, dwErrCode = 28"},
     };
     CSongListBase* list = MakeList(group1, "save");
     list->InsertOneSong(-1, MakeSong("old"), 1);
@@ -443,9 +444,11 @@ TEST_F(ListFiles, FailedSaveLeavesTheOldFileAndIsReported) {
             list->SaveToFile(dir.path());
         }
         EXPECT_EQ(Read(file), before);
-        EXPECT_TRUE(capture.Has(std::string("BaseDataDef|0|CSongListBase::SaveToFile|") + c.message));
+        // The report names the file and the system's reason.
+        const std::string message = std::string(c.message) + " [" + file + "]: " + std::strerror(ENOSPC);
+        EXPECT_TRUE(capture.Has("BaseDataDef|0|CSongListBase::SaveToFile|" + message));
         ASSERT_EQ(capture.userActs.size(), 1u);
-        EXPECT_EQ(capture.userActs[0], std::string("SAVEXMLRES|") + c.message + "|null|0");
+        EXPECT_EQ(capture.userActs[0], "SAVEXMLRES|" + message + "|null|0");
         EXPECT_FALSE(list->IsNoSave());
         EXPECT_EQ(list->GetLocalPath(), "");
     }

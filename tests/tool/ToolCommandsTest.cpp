@@ -213,6 +213,24 @@ TEST(ToolSongs, AddMoveAndDeleteByPosition) {
     EXPECT_EQ((std::vector<std::string>{names[3], names[2], names[5], names[6]}), Tree(s.Lists()).Names(kRunning));
 }
 
+// A group under the top list, written into the main file through the library
+// (the tool makes lists inside groups only).
+void AddGroup(const std::string& lists, const std::string& name) {
+    struct Factory : ICreateFactory {
+        CSongInfoBase* CreateSongInfo() override { return new CPlaySongInfo; }
+        CSongListBase* CreateSongList() override { return new CPlayList; }
+    } factory;
+    QzLib::Dir::SetQzPath(QzLib::Dir::Path_PlayList, G(lists));
+    CSongListMgr mgr(&factory);
+    CSongListBase* top = nullptr;
+    ASSERT_TRUE(mgr.LoadSongListFromXmlFile(G(lists + "播放列表.pl"), top) && top);
+    mgr.AddSongList(nullptr, top, 0);
+    CSongListBase* group = top->CreateSongList();
+    group->SetName(G(name));
+    ASSERT_EQ(ListNameOk, mgr.AddSongList(top, group, -1));
+    ASSERT_TRUE(mgr.SaveSongListMainFile(nullptr, G(lists + "播放列表.pl")));
+}
+
 TEST(ToolLists, CreateRenameAndDeleteAListWithItsFile) {
     Sample s;
     ASSERT_EQ(0, s.ToolOn({"mklist", "列表组1", "新歌"}).status);
@@ -227,10 +245,14 @@ TEST(ToolLists, CreateRenameAndDeleteAListWithItsFile) {
     EXPECT_EQ(nullptr, Tree(s.Lists()).List("列表组1->新歌"));
     EXPECT_EQ(std::vector<std::string>{"夜曲"}, Tree(s.Lists()).Names("列表组1->夜曲合集"));
 
-    // Renaming a group renames the files of its lists.
-    ASSERT_EQ(0, s.ToolOn({"rename", "列表组2", "列表组3"}).status);
-    EXPECT_TRUE(std::filesystem::exists(s.Lists() + "播放列表-列表组3-欧美金曲.pl"));
-    EXPECT_EQ(10u, Tree(s.Lists()).Names("列表组3->欧美金曲").size());
+    // Renaming a group of the user's own renames the files of its lists.
+    AddGroup(s.Lists(), "我的分组");
+    ASSERT_EQ(0, s.ToolOn({"mklist", "我的分组", "歌单"}).status);
+    ASSERT_EQ(0, s.ToolOn({"add", "我的分组->歌单", s.Music() + "周杰伦 - 夜曲.mp3"}).status);
+    ASSERT_EQ(0, s.ToolOn({"rename", "我的分组", "新分组"}).status);
+    EXPECT_FALSE(std::filesystem::exists(s.Lists() + "播放列表-我的分组-歌单.pl"));
+    EXPECT_TRUE(std::filesystem::exists(s.Lists() + "播放列表-新分组-歌单.pl"));
+    EXPECT_EQ(std::vector<std::string>{"夜曲"}, Tree(s.Lists()).Names("新分组->歌单"));
 
     ASSERT_EQ(0, s.ToolOn({"rmlist", "列表组1->夜曲合集"}).status);
     EXPECT_FALSE(std::filesystem::exists(s.Lists() + "播放列表-列表组1-夜曲合集.pl"));

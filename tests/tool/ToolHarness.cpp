@@ -39,19 +39,22 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
     return files;
 }
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& home, const RunIo& io) {
-    RunResult r;
+Started StartProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& home, const std::vector<std::string>& extraEnv, const RunIo& io) {
+    Started started;
     char outPath[] = "/tmp/qztool-outXXXXXX";
     char errPath[] = "/tmp/qztool-errXXXXXX";
     char inPath[] = "/tmp/qztool-inXXXXXX";
     const int outFd = mkstemp(outPath);
     const int errFd = mkstemp(errPath);
     int inFd = -1;
+    started.outPath = outPath;
+    started.errPath = errPath;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (io.input) {
         inFd = mkstemp(inPath);
+        started.inPath = inPath;
         qztest::WriteFileBytes(inPath, *io.input);
         posix_spawn_file_actions_adddup2(&actions, inFd, STDIN_FILENO);
     }
@@ -68,6 +71,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     // Scratch files of a run stay in its own folder, where a test can look.
     std::filesystem::create_directories(home + "/tmp");
     env.push_back("TMPDIR=" + home + "/tmp");
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -75,23 +79,42 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     for (std::string& e : env) envp.push_back(&e[0]);
     envp.push_back(nullptr);
     pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) started.pid = pid;
     posix_spawn_file_actions_destroy(&actions);
     close(outFd);
     close(errFd);
-    if (inFd >= 0) {
-        close(inFd);
-        unlink(inPath);
+    if (inFd >= 0) close(inFd);
+    return started;
+}
+
+RunResult Finish(Started& started) {
+    RunResult r;
+    if (started.pid > 0) {
+        int status = 0;
+        waitpid(started.pid, &status, 0);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        started.pid = -1;
     }
-    r.out = qztest::ReadFileBytes(outPath);
-    r.err = qztest::ReadFileBytes(errPath);
-    unlink(outPath);
-    unlink(errPath);
+    r.out = qztest::ReadFileBytes(started.outPath);
+    r.err = qztest::ReadFileBytes(started.errPath);
+    unlink(started.outPath.c_str());
+    unlink(started.errPath.c_str());
+    if (!started.inPath.empty()) unlink(started.inPath.c_str());
     return r;
+}
+
+bool StillRunning(const Started& started) {
+    if (started.pid <= 0) return false;
+    siginfo_t info{};
+    // WNOWAIT leaves it to be waited for by Finish.
+    return waitid(P_PID, static_cast<id_t>(started.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+}
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& home, const std::vector<std::string>& env, const RunIo& io) {
+    Started started = StartProgram(program, args, home, env, io);
+    return Finish(started);
 }
 
 Sample::Sample() {
@@ -102,13 +125,25 @@ Sample::Sample() {
 }
 
 RunResult Sample::Tool(const std::vector<std::string>& args, const RunIo& io) const {
-    return RunProgram(QZ_TOOL_PATH, args, Root() + "home", io);
+    return RunProgram(QZ_TOOL_PATH, args, Root() + "home", {}, io);
 }
 
 RunResult Sample::ToolOn(const std::vector<std::string>& args, const RunIo& io) const {
     std::vector<std::string> all{Lists()};
     all.insert(all.end(), args.begin(), args.end());
     return Tool(all, io);
+}
+
+Started Sample::StartToolOn(const std::vector<std::string>& args) const {
+    std::vector<std::string> all{Lists()};
+    all.insert(all.end(), args.begin(), args.end());
+    return StartProgram(QZ_TOOL_PATH, all, Root() + "home");
+}
+
+RunResult Sample::FaultyToolOn(const std::vector<std::string>& faults, const std::vector<std::string>& args) const {
+    std::vector<std::string> all{Lists()};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram(QZ_FAULTY_TOOL_PATH, all, Root() + "home", faults);
 }
 
 Tree::Tree(const std::string& listsFolder) {

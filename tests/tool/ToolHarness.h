@@ -6,6 +6,8 @@
 #include "datadef/QzDataDef.h"
 #include "support/TempDir.h"
 
+#include <sys/types.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +21,9 @@ struct RunResult {
     std::string err;  // stderr
 };
 
+// Every file below `folder` (relative path -> bytes), to prove a folder unchanged.
+std::map<std::string, std::string> Snapshot(const std::string& folder);
+
 // Where a run's standard streams go, beyond the defaults (stdin inherited,
 // stdout and stderr captured).
 struct RunIo {
@@ -26,8 +31,24 @@ struct RunIo {
     std::string stdoutPath;              // stdout to this file (e.g. /dev/full); not captured
 };
 
-// Every file below `folder` (relative path -> bytes), to prove a folder unchanged.
-std::map<std::string, std::string> Snapshot(const std::string& folder);
+// Runs a program with arguments, output captured; logs go to `home`, scratch
+// files to `home`/tmp. `env` adds variables ("NAME=value").
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& home, const std::vector<std::string>& env = {},
+                     const RunIo& io = RunIo());
+
+// A program started and not yet waited for.
+struct Started {
+    pid_t pid = -1;
+    std::string outPath, errPath, inPath;
+};
+Started StartProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& home, const std::vector<std::string>& env = {},
+                     const RunIo& io = RunIo());
+// Waits for it to end.
+RunResult Finish(Started& started);
+// Whether it is still running.
+bool StillRunning(const Started& started);
 
 // The sample written by qzgen into a fresh scratch folder.
 class Sample {
@@ -43,14 +64,17 @@ public:
     // qzlist with the arguments (UTF-8), the folder first when `withFolder`.
     RunResult Tool(const std::vector<std::string>& args, const RunIo& io = RunIo()) const;
     RunResult ToolOn(const std::vector<std::string>& args, const RunIo& io = RunIo()) const;  // on Lists()
+    // The tool started on Lists() without waiting for it.
+    Started StartToolOn(const std::vector<std::string>& args) const;
+    // The tool on Lists() over a file system that fails as `faults` tell
+    // ("QZ_FAULT_SPACE=0": a full disk).
+    RunResult FaultyToolOn(const std::vector<std::string>& faults, const std::vector<std::string>& args) const;
+    std::string Home() const { return Root() + "home/"; }
 
 private:
     qztest::TempDir dir_;
 };
 
-// Runs a program with arguments, output captured; logs go to `home`.
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& home, const RunIo& io = RunIo());
 
 // The folder's tree, read back through the library.
 class Tree {

@@ -73,6 +73,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         const std::string n = spec->name;
         if (n == "--main") line.mainName = value;
         else if (n == "--method") line.method = value;
+        else if (n == "--wait") line.wait = value.empty() ? std::string("x") : value;
         else if (n == "--dry-run") line.dryRun = true;
         else if (n == "--quiet") line.quiet = true;
         else if (n == "--json") line.output = OutputForm::Json;

@@ -19,6 +19,7 @@ struct CommandLine {
     // Global settings.
     std::string method;    // "" for the default
     std::string mainName;  // UTF-8; "" for the default
+    std::string wait;      // --wait's seconds as given; "" for the default
     bool dryRun = false;
     bool quiet = false;
     OutputForm output = OutputForm::Text;

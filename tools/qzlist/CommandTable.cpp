@@ -180,7 +180,10 @@ const std::vector<OptionSpec>& GlobalOptions() {
     static const std::vector<OptionSpec> options = {
         {"--main", nullptr, "NAME", "the main file's name in FOLDER"},
         {"--method", nullptr, "M", "how songs load when a command needs every list: worker (default), overlapped, demand"},
-        {"--dry-run", "-n", nullptr, "change in memory only; save nothing"},
+        {"--dry-run", "-n", nullptr, "change in memory only; touch nothing on disk"},
+        {"--wait", nullptr, "SECONDS",
+         "how long a changing command waits for another writer (default 30; 0: refuse at once). Writers take "
+         "the lock file .qzdatadef.lock in FOLDER (flock), as a player does"},
         {"--quiet", "-q", nullptr, "no loading progress"},
         {"--json", nullptr, nullptr, "print the data as JSON (commands that print data)"},
         {"--tsv", nullptr, nullptr, "print the data as tab-separated lines with a header line"},

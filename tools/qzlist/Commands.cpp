@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <set>
 #include <strings.h>
 
@@ -25,6 +26,8 @@ struct Session {
     const Options& options;
     Folder& folder;
     bool opened = false;
+    bool treeOnly = false;  // opened by OpenTree: read, never changed
+    std::unique_ptr<SignalHold> hold;
 
     // Reads the tree and its songs (once).
     void Open() {
@@ -41,6 +44,7 @@ struct Session {
         folder.OpenTree();
         if (checkFiles) folder.CheckListFiles();
         opened = true;
+        treeOnly = true;
         WarnProblems();
     }
     void WarnProblems() {
@@ -62,18 +66,28 @@ struct Session {
                          ShowPath(path).c_str(), ShowName(list).c_str(), ToUtf8(doc.LastError()).c_str());
         return list;
     }
-    // Opens for a change: a damaged folder is refused before anything moves.
+    // Opens for a change: the writer lock first, so that what is read is what
+    // gets changed; a damaged folder is refused before anything moves. A dry
+    // run writes nothing, the lock file included.
     void OpenForChange() {
+        if (!options.dryRun) folder.LockForWriting(options.waitMs);
         Open();
         folder.RequireIntact();
+    }
+    // From the first file that moves to the end of the save, an interrupt
+    // waits: the folder is never left half changed.
+    void HoldSignals() {
+        if (!hold) hold.reset(new SignalHold);
     }
     void Commit() {
         if (options.dryRun) {
             Say("dry run: nothing saved\n");
             return;
         }
+        HoldSignals();
         folder.Save();
         Say("saved %s\n", ShowPath(folder.MainPath()).c_str());
+        hold.reset();
     }
 };
 
@@ -463,6 +477,8 @@ void RefuseSpecial(Session& s, CSongListBase* list, const char* what) {
         throw Error("the top list " + ShowName(list) + " cannot be " + what);
     if (s.folder.IsSessionGroup(list))
         throw Error(ShowName(list) + " is built by the player at each start and cannot be " + what);
+    if (s.folder.IsFixedGroup(list))
+        throw Error(ShowName(list) + " is one of the groups the player knows by name and cannot be " + what);
 }
 
 const char* NameRefusal(enListNameErrCode code) {
@@ -547,15 +563,47 @@ int CmdRename(Session& s, Args& a) {
             throw Error("cannot rename " + ShowName(list) + ": a file " + ToUtf8(target) +
                         " is already in the folder");
     }
+    if (list->GetParent() == s.folder.Top() && Folder::IsFixedGroupName(gbk))
+        throw Error("cannot rename " + ShowName(list) + " to \"" + newName +
+                    "\": the player keeps that name for a group of its own");
     const std::string oldFull = ShowName(list);
-    const enListNameErrCode code = s.folder.Mgr().RenameSongList(list, gbk);
-    if (code != ListNameOk)
-        throw Error("cannot rename " + oldFull + " to \"" + newName + "\": " + NameRefusal(code));
+    if (s.options.dryRun) {
+        if (!QzLib::StringUtility::IsValidPath(gbk))
+            throw Error("cannot rename " + oldFull + " to \"" + newName + "\": " + NameRefusal(ListNameInvalid));
+        std::printf("would rename %s to \"%s\"\n", oldFull.c_str(), newName.c_str());
+        for (CSongListBase* l : owners) {
+            std::string path;
+            l->GetFilePath(path);
+            std::printf("would rename %s to %s\n", ToUtf8(path).c_str(),
+                        ToUtf8(l->GetLocalPath() + FileNameWith(l, depth, gbk)).c_str());
+        }
+        s.Commit();
+        return 0;
+    }
+    std::vector<std::string> before;
     for (CSongListBase* l : owners) {
         std::string path;
         l->GetFilePath(path);
-        if (!QzPlatform::FileExists(path))
-            throw Error("the library could not rename the list file of " + ShowName(l));
+        before.push_back(path);
+    }
+    // The library moves the files at once: from here the folder is changing.
+    s.HoldSignals();
+    const enListNameErrCode code = s.folder.Mgr().RenameSongList(list, gbk);
+    if (code != ListNameOk)
+        throw Error("cannot rename " + oldFull + " to \"" + newName + "\": " + NameRefusal(code));
+    std::string missing;
+    for (size_t i = 0; i < owners.size(); ++i) {
+        std::string path;
+        owners[i]->GetFilePath(path);
+        if (QzPlatform::FileExists(path) && !QzPlatform::FileExists(before[i]))
+            s.folder.Moved(before[i], path);
+        else if (missing.empty())
+            missing = ShowName(owners[i]);
+    }
+    if (!missing.empty()) {
+        const std::string left = s.folder.UndoMoves();
+        throw Error("the library could not rename the list file of " + missing +
+                    (left.empty() ? "; the folder is as it was" : "; " + left));
     }
     std::printf("renamed %s to %s\n", oldFull.c_str(), ShowName(list).c_str());
     s.Commit();
@@ -585,12 +633,13 @@ int CmdRmList(Session& s, Args& a) {
     s.folder.Forget(list);
     if (!s.folder.Mgr().DeleteSongList(list)) throw Error("the library could not delete " + shown);
     std::printf("deleted %s with %s\n", shown.c_str(), Plural(songs, "song", "songs").c_str());
-    s.Commit();
-    if (s.options.dryRun) return 0;
     // The main file no longer names them: their files go last, so that a crash
     // in between leaves only unused files behind.
-    for (const std::string& f : files)
-        if (QzLib::Dir::RemoveFile(f)) std::printf("removed %s\n", ShowPath(f).c_str());
+    for (const std::string& f : files) {
+        if (s.options.dryRun) std::printf("would remove %s\n", ShowPath(f).c_str());
+        s.folder.RemoveAfterSave(f);
+    }
+    s.Commit();
     return 0;
 }
 
@@ -734,6 +783,16 @@ int CmdBackup(Session& s, Args& a) {
     a.Done();
     const std::string gbk = ArchivePath(s, archive);
     if (QzPlatform::IsDirectory(gbk)) throw Error(archive + " is a folder");
+    if (s.options.dryRun) {
+        std::vector<std::string> dirs, files;
+        QzLib::Dir::FindDirAndFile(dirs, files, s.folder.Dir(), {"pl"}, 0);
+        std::printf("dry run: would back up %s of %s into %s\n",
+                    Plural(files.size(), ".pl file", ".pl files").c_str(), ToUtf8(s.folder.Dir()).c_str(),
+                    archive.c_str());
+        return 0;
+    }
+    // A consistent set: no writer changes it while it is copied.
+    s.folder.LockForWriting(s.options.waitMs);
     if (!CSongListMgr::BackupList(s.folder.MainPath(), gbk))
         throw Error("backup failed: the folder's list files do not form a valid set (see `validate`)");
     uint64_t size = 0;
@@ -754,6 +813,8 @@ int CmdRenew(Session& s, Args& a) {
         std::printf("dry run: %s not renewed\n", ToUtf8(s.folder.Dir()).c_str());
         return 0;
     }
+    s.folder.LockForWriting(s.options.waitMs);
+    s.HoldSignals();
     if (!CSongListMgr::RenewList(gbk, s.folder.MainName(), s.folder.Dir()))
         throw Error("cannot renew from " + archive + ": it is not a backup holding a valid set with the main file " +
                     ToUtf8(s.folder.MainName()) + "; the folder was not touched");
@@ -786,16 +847,12 @@ int RunCommand(const Options& options, const CommandLine& line) {
         if (line.command->name != std::string(r.name)) continue;
         if (options.output != OutputForm::Text) SendMessagesToStderr(true);
         std::unique_ptr<Folder> folder(new Folder(line.folder, options.mainName));
-        Session session{options, *folder};
+        Session session{options, *folder, false, false, nullptr};
         Args a(line);
         const int code = r.run(session, a);
-        // A command that only read leaves its tree to the process's exit:
+        // A command that only read the tree leaves it to the process's exit:
         // taking a tree of a million songs apart costs as much as printing it.
-        // A changing command's tree goes the ordinary way.
-        if (!line.command->changes) {
-            static std::vector<std::unique_ptr<Folder>>* kept = new std::vector<std::unique_ptr<Folder>>();
-            kept->push_back(std::move(folder));
-        }
+        if (session.treeOnly) folder->AbandonTree();
         return code;
     }
     throw Error(std::string("the command ") + line.command->name + " has no code");

@@ -15,6 +15,8 @@ struct Options {
     LoadMethod method = LoadMethod::Worker;
     bool progress = true;
     bool dryRun = false;
+    // How long a changing command waits for another writer's lock.
+    uint32_t waitMs = 30000;
     std::string mainName;  // UTF-8; empty: the default
     OutputForm output = OutputForm::Text;
 };

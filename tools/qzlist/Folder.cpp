@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace qzlist {
@@ -17,13 +19,50 @@ const char kMainName[] = "\xb2\xa5\xb7\xc5\xc1\xd0\xb1\xed.pl";
 const char kHistory[] = "grouphist";
 const char kPlaying[] = "groupplaying";
 const char kCdGroup[] = "HIFI_CD";
+const char kGroup1[] = "\xc1\xd0\xb1\xed\xd7\xe9\x31";  // 列表组1
 const char kGroup2[] = "\xc1\xd0\xb1\xed\xd7\xe9\x32";  // 列表组2
+const char kRadio[] = "\xd2\xf4\xc0\xd6\xb5\xe7\xcc\xa8";  // 音乐电台
 
 std::string FirstLine(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     const size_t nl = text.find('\n');
     return nl == std::string::npos ? text : text.substr(0, nl);
 }
+
+// The error number in a failure line of the library's saves ("dwErrCode = 28",
+// "errno = 28"), or 0.
+int ErrnoIn(const std::string& line) {
+    for (const char* key : {"dwErrCode = ", "errno = "}) {
+        const size_t at = line.find(key);
+        if (at != std::string::npos) return std::atoi(line.c_str() + at + std::strlen(key));
+    }
+    return 0;
+}
+
+// Hears the library's save-failure log lines while it lives.
+class SaveFailures {
+public:
+    SaveFailures() {
+        QzLog::SetLogObserver([this](const std::string&, int, const std::string& source, const std::string& message) {
+            if (source == "CSongListBase::SaveToFile" || source == "CSongListMgr::SaveSongListMainFile")
+                lines_.push_back(message);
+        });
+    }
+    ~SaveFailures() { QzLog::SetLogObserver(nullptr); }
+    size_t Count() const { return lines_.size(); }
+    // The system's reason given by the newest failure line.
+    std::string Reason() const { return lines_.empty() ? std::string() : qzlist::Reason(ErrnoIn(lines_.back())); }
+    // The file named by the newest failure line (GBK), or `otherwise`.
+    std::string File(const std::string& otherwise) const {
+        if (lines_.empty()) return otherwise;
+        const size_t open = lines_.back().find('['), close = lines_.back().find(']', open);
+        if (open == std::string::npos || close == std::string::npos) return otherwise;
+        return lines_.back().substr(open + 1, close - open - 1);
+    }
+
+private:
+    std::vector<std::string> lines_;
+};
 
 void Walk(CSongListBase* list, std::vector<CSongListBase*>& out) {
     for (CSongListBase* child : Folder::Children(list)) {
@@ -104,6 +143,9 @@ Folder::~Folder() {
     // The tree goes with the manager; keep its alerts (none expected) off the output.
     AlertTrap quiet;
     mgr_.reset();
+    RemoveOwnWorkFolder();
+    ForgetLockFile();
+    lock_.Unlock();
 }
 
 std::string Folder::CdMainPath() const { return CSongListBase::GetCdListFilePath(); }
@@ -153,6 +195,12 @@ void Folder::Open(LoadMethod method, bool progress) {
 void Folder::OpenTree() {
     ReadTree();
     CheckMissingFiles();
+}
+
+void Folder::AbandonTree() {
+    // Still reachable, so that a leak checker does not count it.
+    static std::vector<std::unique_ptr<CSongListMgr>>* kept = new std::vector<std::unique_ptr<CSongListMgr>>();
+    kept->push_back(std::move(mgr_));
 }
 
 size_t Folder::SongCount(CSongListBase* list) {
@@ -220,6 +268,18 @@ void Folder::CheckMissingFiles() {
     }
 }
 
+bool Folder::IsFixedGroupName(const std::string& name) {
+    // The player finds these groups by name: their lists' loading, repair,
+    // radio and CD handling all go by it.
+    for (const char* fixed : {kGroup1, kGroup2, kHistory, kPlaying, kRadio, kCdGroup})
+        if (name == fixed) return true;
+    return false;
+}
+
+bool Folder::IsFixedGroup(CSongListBase* list) {
+    return list->GetParent() == Top() && IsFixedGroupName(list->GetName());
+}
+
 void Folder::CheckListFiles() {
     problems_.clear();
     for (CSongListBase* list : AllLists()) {
@@ -285,28 +345,86 @@ void Folder::Forget(CSongListBase* list) {
     for (CSongListBase* l : below) changed_.erase(l);
 }
 
+void Folder::LockForWriting(uint32_t waitMs) {
+    if (lock_.IsLocked()) return;
+    QzPlatform::FolderLockResult got = lock_.Lock(dir_, 0);
+    if (got == QzPlatform::FolderLockResult::Busy && waitMs > 0) {
+        const long holder = QzPlatform::FolderLock::HolderPid(dir_);
+        std::fprintf(stderr, "qzlist: waiting for another writer%s to finish with %s (up to %u s)\n",
+                     holder ? (" (process " + std::to_string(holder) + ")").c_str() : "", ToUtf8(dir_).c_str(),
+                     static_cast<unsigned>((waitMs + 999) / 1000));
+        got = lock_.Lock(dir_, waitMs);
+    }
+    if (got == QzPlatform::FolderLockResult::Busy) {
+        const long holder = QzPlatform::FolderLock::HolderPid(dir_);
+        throw Error("another writer" + (holder ? " (process " + std::to_string(holder) + ")" : std::string()) +
+                    " is changing " + ToUtf8(dir_) + "; nothing was changed (try again, or --wait SECONDS)");
+    }
+    if (got == QzPlatform::FolderLockResult::Failed)
+        throw Error("cannot take the writer lock " + ToUtf8(dir_ + QzPlatform::FolderLock::FileName()) + ": " +
+                    Reason(errno) + "; nothing was changed");
+    std::string lockFile = QzPlatform::NativePath(dir_);
+    if (!lockFile.empty() && lockFile.back() != '/') lockFile += '/';
+    RemoveLockFileOnSignal(lockFile + QzPlatform::FolderLock::FileName());
+    for (const std::string& folder : {dir_, CSongListBase::GetCdListDirPath()})
+        for (const std::string& file : CleanStaleFiles(folder))
+            std::fprintf(stderr, "qzlist: removed %s, left by an interrupted save\n", ToUtf8(file).c_str());
+    // The library's backup and renewal make their temporary folders under a
+    // working folder of this process's own, so that one cut off is known as
+    // ours and removed by the next writer.
+    const std::string work = OwnWorkFolder();
+    if (!work.empty()) QzLib::Dir::SetQzPath(QzLib::Dir::Path_Work, work);
+}
+
 void Folder::Save() {
     // Every list is brought in before the main file is written, so that each
     // node records its real song count.
     for (CSongListBase* list : AllLists())
         if (list->GetChildrenVector()->empty()) list->GetSongInfoVector();
+    // What the save replaces is kept aside until the main file stands.
+    std::vector<std::pair<CSongListBase*, std::string>> files;
     for (CSongListBase* list : changed_) {
         if (!list->IsLocalFile()) continue;
         std::string path;
         list->GetFilePath(path);
-        list->SaveToFile(list->GetLocalPath());
-        const std::string temp = path + ".temp";
-        if (QzPlatform::FileExists(temp)) {
-            QzPlatform::DeleteFile(temp);
-            throw Error("could not save " + ToUtf8(path) + "; the old file is kept");
+        files.push_back({list, path});
+    }
+    const std::string cdDir = CSongListBase::GetCdListDirPath();
+    const bool cdDirExisted = QzPlatform::IsDirectory(cdDir);
+    try {
+        for (const auto& f : files) undo_.Keep(f.second);
+        undo_.Keep(mainPath_);
+        undo_.Keep(CdMainPath());
+    } catch (const Error&) {
+        undo_.Rollback();
+        throw;
+    }
+    SaveFailures failures;
+    try {
+        for (const auto& f : files) {
+            f.first->SaveToFile(f.first->GetLocalPath());
+            const std::string temp = f.second + ".temp";
+            const bool tempLeft = QzPlatform::FileExists(temp);
+            if (tempLeft) QzPlatform::DeleteFile(temp);
+            if (failures.Count() || tempLeft)
+                throw Error("could not save the list file " + ToUtf8(f.second) + ": " + failures.Reason());
         }
+        AlertTrap trap;
+        if (!mgr_->SaveSongListMainFile(nullptr, mainPath_)) {
+            const std::string alerts = trap.Take();
+            throw Error("could not save the main file " + ToUtf8(failures.File(mainPath_)) + ": " +
+                        (failures.Count() ? failures.Reason() : FirstLine(alerts)));
+        }
+    } catch (const Error& e) {
+        const std::string left = undo_.Rollback();
+        if (!cdDirExisted) QzPlatform::RemoveDir(cdDir);
+        throw Error(std::string(e.what()) +
+                    (left.empty() ? "; the folder is as it was" : "; and putting the folder back failed: " + left));
     }
-    AlertTrap trap;
-    if (!mgr_->SaveSongListMainFile(nullptr, mainPath_)) {
-        const std::string alerts = trap.Take();
-        throw Error("could not save the main file " + ToUtf8(mainPath_) +
-                    (alerts.empty() ? std::string() : ": " + FirstLine(alerts)));
-    }
+    undo_.Commit();
+    for (const std::string& f : removeAfterSave_)
+        if (QzLib::Dir::RemoveFile(f)) std::printf("removed %s\n", ShowPath(f).c_str());
+    removeAfterSave_.clear();
     changed_.clear();
 }
 

@@ -5,6 +5,8 @@
 // loaded in the background, and the library's own save operations to write
 // back what a command changed.
 
+#include "Commit.h"
+
 #include "datadef/QzDataDef.h"
 
 #include <memory>
@@ -76,6 +78,10 @@ public:
     // A list's songs: the count the main file records while the songs are not
     // loaded, else the songs themselves.
     size_t SongCount(CSongListBase* list);
+    // Leaves the tree to the process's exit instead of taking it apart (for a
+    // command that only read it); everything else of the folder is closed as
+    // usual.
+    void AbandonTree();
     // A list's children. The lists of a group hold songs, never lists, so a
     // list with a file of its own there is not asked: asking would read its
     // song file in search of lists.
@@ -97,16 +103,34 @@ public:
     void RequireIntact();
     // Session-only groups the tool added (the main file never keeps them).
     bool IsSessionGroup(CSongListBase* list) const;
+    // The groups the player keeps by name under the top list (列表组1, 列表组2,
+    // the history and now-playing groups, 音乐电台, HIFI_CD).
+    static bool IsFixedGroupName(const std::string& gbkName);
+    bool IsFixedGroup(CSongListBase* list);
     // The list's songs go to its own file when saved; throws Error when it has
     // none (songs are kept only in list files).
     void RequireOwnFile(CSongListBase* list);
+
+    // Takes the folder's writer lock (QzPlatform::FolderLock), waiting up to
+    // `waitMs` for another writer and saying so on stderr, then removes what
+    // writers that were cut off left behind. Throws Error when another writer
+    // keeps the lock for the whole wait, or it cannot be taken.
+    void LockForWriting(uint32_t waitMs);
+    // A list file the command renamed (GBK paths); renamed back when the save
+    // fails.
+    void Moved(const std::string& from, const std::string& to) { undo_.Moved(from, to); }
+    // Renames back what Moved recorded; what could not be (UTF-8), or empty.
+    std::string UndoMoves() { return undo_.Rollback(); }
+    // A file (GBK) to delete once the saved main file no longer names it.
+    void RemoveAfterSave(const std::string& path) { removeAfterSave_.push_back(path); }
 
     // Marks a list whose songs changed; Save writes its file.
     void Changed(CSongListBase* list) { changed_.insert(list); }
     // Forgets a list that is about to be destroyed.
     void Forget(CSongListBase* list);
-    // Writes the changed lists' files, then the main files. Throws Error on a
-    // failed save (the old files stay in place).
+    // Writes the changed lists' files, then the main files, then removes the
+    // files no longer named. All or nothing: on a failure every file written,
+    // made or moved is put back, and Error names the file and the reason.
     void Save();
 
 private:
@@ -122,6 +146,9 @@ private:
     std::vector<FileProblem> problems_;
     std::set<CSongListBase*> sessionGroups_;
     bool songsLoaded_ = false;
+    QzPlatform::FolderLock lock_;
+    FileUndo undo_;
+    std::vector<std::string> removeAfterSave_;
 };
 
 // Shows a GBK full name as the user types it.

@@ -53,6 +53,12 @@ int Run(int argc, char** argv) {
     options.dryRun = line.dryRun;
     options.mainName = line.mainName;
     options.output = line.output;
+    if (!line.wait.empty()) {
+        const std::string& v = line.wait;
+        if (v.size() > 6 || v.find_first_not_of("0123456789") != std::string::npos)
+            throw qzlist::UsageError("--wait takes whole seconds, not \"" + v + "\"");
+        options.waitMs = static_cast<uint32_t>(std::stoul(v)) * 1000u;
+    }
     return qzlist::RunCommand(options, line);
 }
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -69,6 +70,14 @@ int Env::ListDir(const char* path, std::vector<std::string>* names) {
     return 0;
 }
 
+int Env::Flock(int fd, int op) {
+    int rc;
+    do {
+        rc = ::flock(fd, op);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
 int EnvWrapper::Open(const char* path, int flags, mode_t mode) { return target_->Open(path, flags, mode); }
 ssize_t EnvWrapper::Read(int fd, void* buf, size_t n) { return target_->Read(fd, buf, n); }
 ssize_t EnvWrapper::PRead(int fd, void* buf, size_t n, off_t offset) {
@@ -94,6 +103,8 @@ int EnvWrapper::RenameNoReplace(const char* from, const char* to) {
 int EnvWrapper::ListDir(const char* path, std::vector<std::string>* names) {
     return target_->ListDir(path, names);
 }
+
+int EnvWrapper::Flock(int fd, int op) { return target_->Flock(fd, op); }
 
 namespace {
 std::atomic<Env*> g_env{nullptr};

@@ -46,6 +46,8 @@ public:
     virtual int RenameNoReplace(const char* from, const char* to);
     // The names in a folder, without "." and "..", in the order the system gives.
     virtual int ListDir(const char* path, std::vector<std::string>* names);
+    // flock(2): `op` is LOCK_EX, LOCK_SH or LOCK_UN, with LOCK_NB or not.
+    virtual int Flock(int fd, int op);
 };
 
 // Forwards every call to a target; a test derives from it and overrides the
@@ -70,6 +72,7 @@ public:
     int Fstat(int fd, struct stat* st) override;
     int RenameNoReplace(const char* from, const char* to) override;
     int ListDir(const char* path, std::vector<std::string>* names) override;
+    int Flock(int fd, int op) override;
     Env* target() const { return target_; }
 
 private:

@@ -1,5 +1,6 @@
 #include "datadef/host/qzlib/Dir.h"
 
+#include "datadef/host/platform/FolderLock.h"
 #include "datadef/host/platform/Platform.h"
 
 #include <fnmatch.h>
@@ -190,6 +191,10 @@ int ClearDir(const std::string& path, const std::string& pattern) {
     int ok = 1;
     for (const auto& entry : entries) {
         if (entry.isDirectory) continue;
+        // The folder's writer lock belongs to its holder, not to the folder's
+        // contents: emptying the folder (a renewal) must not let a second
+        // writer in.
+        if (entry.name == QzPlatform::FolderLock::FileName()) continue;
         if (!pattern.empty() && fnmatch(pattern.c_str(), entry.name.c_str(), 0) != 0) continue;
         std::string file = folder + entry.name;
         // Emptying the folder is the point: a read-only file goes too.

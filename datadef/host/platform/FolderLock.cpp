@@ -1,0 +1,106 @@
+#include "datadef/host/platform/FolderLock.h"
+
+#include "datadef/host/platform/Platform.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+namespace QzPlatform {
+namespace {
+
+constexpr char kLockName[] = ".qzdatadef.lock";
+// How often a waiting writer tries again.
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+
+std::string LockPath(const std::string& folder) {
+    std::string path = NativePath(folder);
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path + kLockName;
+}
+
+// Whether `fd` is still the file at `path`: a holder that removed or replaced
+// the file before letting go leaves us a lock on a file nobody else opens.
+bool StillAtPath(Env* env, int fd, const std::string& path) {
+    struct stat held, named;
+    if (env->Fstat(fd, &held) != 0) return false;
+    if (env->Stat(path.c_str(), &named) != 0) return false;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+FolderLock::~FolderLock() { Unlock(); }
+
+const char* FolderLock::FileName() { return kLockName; }
+
+long FolderLock::HolderPid(const std::string& folder) {
+    std::string bytes;
+    const std::string native = LockPath(folder);
+    Env* env = CurrentEnv();
+    const int fd = env->Open(native.c_str(), O_RDONLY, 0);
+    if (fd < 0) return 0;
+    char buf[32] = {0};
+    const ssize_t n = env->PRead(fd, buf, sizeof buf - 1, 0);
+    env->Close(fd);
+    if (n <= 0) return 0;
+    return std::strtol(buf, nullptr, 10);
+}
+
+FolderLockResult FolderLock::Lock(const std::string& folder, uint32_t timeoutMs) {
+    Unlock();
+    Env* env = CurrentEnv();
+    const std::string path = LockPath(folder);
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        const int fd = env->Open(path.c_str(), O_RDWR | O_CREAT, 0644);
+        if (fd < 0) return FolderLockResult::Failed;
+        if (env->Flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (StillAtPath(env, fd, path)) {
+                // Fixed width, so that a shorter id never leaves digits of a
+                // longer one behind.
+                char text[32];
+                const int n = std::snprintf(text, sizeof text, "%-20ld\n", static_cast<long>(::getpid()));
+                env->PWrite(fd, text, static_cast<size_t>(n), 0);
+                fd_ = fd;
+                path_ = path;
+                return FolderLockResult::Locked;
+            }
+            env->Close(fd);
+            continue;
+        }
+        const int err = errno;
+        env->Close(fd);
+        if (err != EWOULDBLOCK && err != EAGAIN) {
+            errno = err;
+            return FolderLockResult::Failed;
+        }
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        if (timeoutMs != kInfinite && waited.count() >= static_cast<long long>(timeoutMs)) {
+            errno = EWOULDBLOCK;
+            return FolderLockResult::Busy;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+}
+
+void FolderLock::Unlock() {
+    if (fd_ < 0) return;
+    Env* env = CurrentEnv();
+    // Deleted while still held: a writer waiting on this file then finds it
+    // gone from the folder and makes a new one.
+    if (StillAtPath(env, fd_, path_)) env->Unlink(path_.c_str());
+    env->Flock(fd_, LOCK_UN);
+    env->Close(fd_);
+    fd_ = -1;
+    path_.clear();
+}
+
+}  // namespace QzPlatform

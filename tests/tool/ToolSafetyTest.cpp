@@ -1,0 +1,236 @@
+// What keeps a play-list folder whole under the tool: dry runs that touch
+// nothing, one writer at a time, changes that land whole or not at all (a full
+// disk, an interrupt), the fixed groups kept, and the leftovers of cut-off
+// writers cleaned up.
+
+#include "ToolHarness.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace tooltest {
+namespace {
+
+const std::string kDefault = "列表组1->默认列表";
+const std::string kRunning = "列表组2->跑步歌单";
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Names a writer leaves beside the files it replaces while it works.
+bool IsTemporary(const std::string& relative) {
+    const std::string name = std::filesystem::path(relative).filename().string();
+    return Has(name, ".qztmp.") || Has(name, ".qzundo.") || Has(name, ".temp") || name == ".qzdatadef.lock";
+}
+
+std::vector<std::string> Temporaries(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : Snapshot(folder))
+        if (IsTemporary(entry.first)) found.push_back(entry.first);
+    return found;
+}
+
+// A process id that no process has now: a child that has ended.
+pid_t GonePid() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST(ToolSafety, DryRunsTouchNothingOnDisk) {
+    Sample s;
+    const std::string archive = s.Scratch() + "lists.bak";
+    ASSERT_EQ(0, s.ToolOn({"backup", archive}).status);
+    const std::string fresh = s.Scratch() + "fresh.bak";
+    const std::vector<std::vector<std::string>> commands = {
+        {"rename", "我的收藏", "收藏夹"},
+        {"rename", kRunning, "晨跑"},
+        {"rmlist", kRunning},
+        {"mklist", "列表组1", "新歌"},
+        {"delete", kDefault, "1-3"},
+        {"add", kDefault, s.Music() + "周杰伦 - 夜曲.mp3"},
+        {"sort", kDefault, "name"},
+        {"save"},
+        {"backup", fresh},
+        {"renew", archive},
+    };
+    const auto before = Snapshot(s.Lists());
+    const auto scratch = Snapshot(s.Scratch());
+    for (const auto& command : commands) {
+        std::vector<std::string> args{"-n", s.Lists()};
+        args.insert(args.end(), command.begin(), command.end());
+        const RunResult r = s.Tool(args);
+        EXPECT_EQ(0, r.status) << command[0] << ": " << r.err;
+        EXPECT_EQ(before, Snapshot(s.Lists())) << command[0] << "\n" << r.out;
+        EXPECT_EQ(scratch, Snapshot(s.Scratch())) << command[0];
+    }
+    // What it would have done is said.
+    const RunResult rename = s.Tool({"-n", s.Lists(), "rename", "我的收藏", "收藏夹"});
+    EXPECT_TRUE(Has(rename.out, "播放列表-列表组1-收藏夹.pl")) << rename.out;
+}
+
+TEST(ToolSafety, TheFixedGroupsAreNeitherRenamedNorDeleted) {
+    Sample s;
+    const auto before = Snapshot(s.Lists());
+    const std::vector<std::vector<std::string>> commands = {
+        {"rename", "HIFI_CD", "CDs"},   {"rename", "音乐电台", "Radio"}, {"rename", "列表组1", "我的"},
+        {"rename", "列表组2", "列表组3"}, {"rmlist", "列表组2"},          {"rmlist", "HIFI_CD"},
+        {"rmlist", "音乐电台"},          {"rename", "grouphist", "历史"}, {"rmlist", "groupplaying"},
+    };
+    for (const auto& command : commands) {
+        const RunResult r = s.ToolOn(command);
+        EXPECT_EQ(1, r.status) << command[0] << " " << command[1] << ": " << r.out;
+        EXPECT_TRUE(Has(r.err, "cannot be")) << command[1] << ": " << r.err;
+        EXPECT_EQ(before, Snapshot(s.Lists())) << command[0] << " " << command[1];
+    }
+    // Nor may a list of the top level take such a name.
+    const RunResult r = s.ToolOn({"rename", "列表组2->欧美金曲", "HIFI_CD"});
+    EXPECT_EQ(0, r.status) << "inside a group the name is an ordinary one: " << r.err;
+}
+
+TEST(ToolSafety, ASecondWriterWaitsForTheLockOrRefuses) {
+    Sample s;
+    const auto before = Snapshot(s.Lists());
+    // A host (a player) holds the folder through the library's own call.
+    QzPlatform::FolderLock host;
+    ASSERT_EQ(QzPlatform::FolderLockResult::Locked, host.Lock(G(s.Lists()), 0));
+
+    const RunResult refused = s.Tool({"--wait", "0", s.Lists(), "delete", kDefault, "1"});
+    EXPECT_EQ(1, refused.status) << refused.out;
+    EXPECT_TRUE(Has(refused.err, "another writer (process " + std::to_string(getpid()) + ")")) << refused.err;
+    host.Unlock();
+    EXPECT_EQ(before, Snapshot(s.Lists()));
+    ASSERT_EQ(QzPlatform::FolderLockResult::Locked, host.Lock(G(s.Lists()), 0));
+
+    // Readers go on meanwhile; a writer waits, then lands its change.
+    EXPECT_EQ(0, s.ToolOn({"songs", kDefault}).status);
+    Started waiting = s.StartToolOn({"delete", kDefault, "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(StillRunning(waiting));
+    EXPECT_EQ(16u, Tree(s.Lists()).Names(kDefault).size());
+    host.Unlock();
+    const RunResult landed = Finish(waiting);
+    EXPECT_EQ(0, landed.status) << landed.err;
+    EXPECT_TRUE(Has(landed.err, "waiting for another writer")) << landed.err;
+    EXPECT_EQ(15u, Tree(s.Lists()).Names(kDefault).size());
+    EXPECT_EQ(std::vector<std::string>{}, Temporaries(s.Lists()));
+}
+
+TEST(ToolSafety, ConcurrentWritersAllLandTheirChanges) {
+    Sample s;
+    const std::vector<std::string> running = Tree(s.Lists()).Names(kRunning);
+    for (int round = 0; round < 3; ++round) {
+        const std::string name = "新歌" + std::to_string(round);
+        std::vector<Started> writers;
+        writers.push_back(s.StartToolOn({"add", kDefault, s.Music() + "周杰伦 - 夜曲.mp3"}));
+        writers.push_back(s.StartToolOn({"delete", kRunning, "1"}));
+        writers.push_back(s.StartToolOn({"mklist", "列表组1", name}));
+        writers.push_back(s.StartToolOn({"sort", "列表组2->欧美金曲", "name"}));
+        for (Started& w : writers) {
+            const RunResult r = Finish(w);
+            EXPECT_EQ(0, r.status) << r.err;
+        }
+        Tree tree(s.Lists());
+        EXPECT_EQ(17u + round, tree.Names(kDefault).size());
+        EXPECT_EQ(running.size() - 1 - round, tree.Names(kRunning).size());
+        EXPECT_NE(nullptr, tree.List("列表组1->" + name)) << name;
+    }
+    EXPECT_EQ(0, s.ToolOn({"validate"}).status);
+    EXPECT_EQ(std::vector<std::string>{}, Temporaries(s.Lists()));
+}
+
+TEST(ToolSafety, AFullDiskLeavesTheFolderAsItWasAndSaysWhy) {
+    Sample s;
+    const auto before = Snapshot(s.Lists());
+    struct Case {
+        std::vector<std::string> faults, args;
+        std::string file;  // the file named in the error
+    };
+    const Case cases[] = {
+        // The rename moves the list files before the main file fails.
+        {{"QZ_FAULT_SPACE=0"}, {"rename", "列表组1->我的收藏", "收藏夹"}, "播放列表.pl"},
+        {{"QZ_FAULT_SPACE=0"}, {"delete", kDefault, "1"}, "播放列表-列表组1-默认列表.pl"},
+        // The list file is written, then the main file fails: the list is put back.
+        {{"QZ_FAULT_SPACE=0", "QZ_FAULT_PATH=播放列表.pl"}, {"delete", kDefault, "1"}, "播放列表.pl"},
+        {{"QZ_FAULT_SPACE=0", "QZ_FAULT_PATH=播放列表.pl"}, {"mklist", "列表组1", "新歌"}, "播放列表.pl"},
+        {{"QZ_FAULT_SPACE=0", "QZ_FAULT_PATH=播放列表.pl"}, {"rmlist", kRunning}, "播放列表.pl"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = s.FaultyToolOn(c.faults, c.args);
+        EXPECT_EQ(1, r.status) << c.args[0] << ": " << r.out;
+        EXPECT_TRUE(Has(r.err, c.file + ": No space left on device")) << c.args[0] << ": " << r.err;
+        EXPECT_TRUE(Has(r.err, "the folder is as it was")) << r.err;
+        EXPECT_EQ(before, Snapshot(s.Lists())) << c.args[0] << " " << c.args[1];
+    }
+    EXPECT_EQ(0, s.ToolOn({"validate"}).status);
+}
+
+TEST(ToolSafety, AnInterruptDuringTheSaveOfABigFolderWaitsForItToLand) {
+    Sample s;
+    const std::string big = s.Root() + "big/";
+    const RunResult gen = RunProgram(QZ_GEN_PATH, {"synthetic", big, "-n", "6", "-m", "2000"}, s.Home());
+    ASSERT_EQ(0, gen.status) << gen.err;
+    std::vector<std::string> args{"-q", big, "delete", "列表组1->华语经典 1", "1"};
+    Started run = StartProgram(QZ_TOOL_PATH, args, s.Home());
+    // Interrupt it as soon as it is writing.
+    bool seen = false;
+    for (int i = 0; i < 20000 && !seen && StillRunning(run); ++i) {
+        for (const auto& entry : std::filesystem::directory_iterator(big)) {
+            const std::string name = entry.path().filename().string();
+            if (Has(name, ".qztmp.") || Has(name, ".qzundo.") || Has(name, ".temp")) seen = true;
+        }
+        if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_TRUE(seen) << "the save was never seen under way";
+    kill(run.pid, SIGINT);
+    const RunResult r = Finish(run);
+    EXPECT_EQ(128 + SIGINT, r.status) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "saved")) << r.out;
+    EXPECT_EQ(std::vector<std::string>{}, Temporaries(big));
+    EXPECT_EQ(1999u, Tree(big).Names("列表组1->华语经典 1").size());
+    EXPECT_EQ(0, RunProgram(QZ_TOOL_PATH, {"-q", big, "validate"}, s.Home()).status);
+}
+
+TEST(ToolSafety, WhatCutOffWritersLeftIsRemovedByTheNextWriter) {
+    Sample s;
+    const std::string gone = std::to_string(GonePid());
+    const std::string alive = std::to_string(getpid());
+    const std::vector<std::string> stale = {
+        ".播放列表.pl.qztmp." + gone + ".0",
+        ".播放列表-列表组1-默认列表.pl.qzundo." + gone,
+        "播放列表-列表组1-默认列表.pl.temp",
+        "CDList/.播放列表.pl.qztmp." + gone + ".3",
+    };
+    const std::string live = ".播放列表.pl.qztmp." + alive + ".0";
+    for (const std::string& f : stale) qztest::WriteFileBytes(s.Lists() + f, "<so>");
+    qztest::WriteFileBytes(s.Lists() + live, "<so>");
+    // Working folders: ours of a process that is gone, ours of a live one, the library's.
+    const std::string work = s.Home() + "work/temp/";
+    for (const std::string& d : {"qzlist." + gone, "qzlist." + alive, std::string("123456")}) {
+        std::filesystem::create_directories(work + d + "/temp/1");
+        qztest::WriteFileBytes(work + d + "/temp/1/copy.pl", "<pl/>");
+    }
+
+    // A reader leaves them.
+    ASSERT_EQ(0, s.ToolOn({"tree"}).status);
+    for (const std::string& f : stale) EXPECT_TRUE(std::filesystem::exists(s.Lists() + f)) << f;
+
+    const RunResult r = s.ToolOn({"delete", kDefault, "1"});
+    ASSERT_EQ(0, r.status) << r.err;
+    for (const std::string& f : stale) EXPECT_FALSE(std::filesystem::exists(s.Lists() + f)) << f;
+    EXPECT_TRUE(std::filesystem::exists(s.Lists() + live));
+    EXPECT_FALSE(std::filesystem::exists(work + "qzlist." + gone));
+    EXPECT_TRUE(std::filesystem::exists(work + "qzlist." + alive));
+    EXPECT_TRUE(std::filesystem::exists(work + "123456"));
+    EXPECT_TRUE(Has(r.err, "left by an interrupted save")) << r.err;
+}
+
+}  // namespace
+}  // namespace tooltest
