@@ -25,7 +25,10 @@ bool PinyinChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qzfuzz::Bytes in(data, size);
-    const int offsetCount = in.U8() % 40;
+    const uint8_t first = in.U8();
+    const int offsetCount = first % 40;
+    // The top bit reads the text as names of people (surnames at each start).
+    const PinyinText kind = (first & 0x80) ? PinyinText::Names : PinyinText::Plain;
     const int cutSize = 1 + in.U8() % 64;
     std::string rest = in.Rest();
     // The query is what follows the first 0 byte; the text what comes before.
@@ -38,13 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int fullCount = static_cast<int>(text.size()) + 1;
     std::vector<int> fullOffsets(fullCount);
     std::unique_ptr<char[]> initials(new char[fullCount + 1]);
-    const int n = GetFirstLetter(initials.get(), text.c_str(), fullOffsets.data(), fullCount);
+    const int n = GetFirstLetter(initials.get(), text.c_str(), fullOffsets.data(), fullCount, kind);
     QZ_FUZZ_CHECK(n >= 0 && n <= static_cast<int>(text.size()));
     QZ_FUZZ_CHECK(static_cast<int>(std::strlen(initials.get())) == n);
 
     const int fullSize = static_cast<int>(text.size()) * 8 + 1;
     std::unique_ptr<char[]> full(new char[fullSize]);
-    const int len = ChStringToPinyin(full.get(), text.c_str(), fullSize);
+    const int len = ChStringToPinyin(full.get(), text.c_str(), fullSize, kind);
     QZ_FUZZ_CHECK(len >= 0 && len < fullSize);
     QZ_FUZZ_CHECK(static_cast<int>(std::strlen(full.get())) == len);
     QZ_FUZZ_CHECK(std::all_of(full.get(), full.get() + len, PinyinChar));
@@ -59,13 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<int[]> offsets(new int[offsetCount ? offsetCount : 1]);
     std::unique_ptr<char[]> cutInitials(new char[offsetCount + 1]);
     const int m = GetFirstLetter(cutInitials.get(), text.c_str(), offsetCount ? offsets.get() : nullptr,
-                                 offsetCount);
+                                 offsetCount, kind);
     QZ_FUZZ_CHECK(m == std::min(n, offsetCount));
     QZ_FUZZ_CHECK(std::memcmp(cutInitials.get(), initials.get(), m) == 0 && cutInitials[m] == '\0');
     for (int k = 0; k < m; ++k) QZ_FUZZ_CHECK(offsets[k] == fullOffsets[k]);
 
     std::unique_ptr<char[]> cut(new char[cutSize]);
-    const int cutLen = ChStringToPinyin(cut.get(), text.c_str(), cutSize);
+    const int cutLen = ChStringToPinyin(cut.get(), text.c_str(), cutSize, kind);
     QZ_FUZZ_CHECK(cutLen >= 0 && cutLen < cutSize);
     QZ_FUZZ_CHECK(std::memcmp(cut.get(), full.get(), cutLen) == 0 && cut[cutLen] == '\0');
     QZ_FUZZ_CHECK(cutLen == len ||
@@ -73,6 +76,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       fullOffsets.begin() + n);
     // Nothing that fits is cut off.
     if (len < cutSize) QZ_FUZZ_CHECK(cutLen == len);
+
+    // The other readings of the units counted: ascending units, each with at
+    // least one valid syllable, never the unit's own.
+    std::vector<uint16_t> records;
+    std::unique_ptr<char[]> oneWalk(new char[cutSize]);
+    std::unique_ptr<char[]> oneInitials(new char[offsetCount + 1]);
+    QZ_FUZZ_CHECK(GetFirstLetterAndPinyin(oneInitials.get(), nullptr, offsetCount, oneWalk.get(),
+                                          cutSize, text.c_str(), kind, &records) == m);
+    int lastUnit = -1;
+    for (size_t i = 0; i < records.size();) {
+        QZ_FUZZ_CHECK(i + 2 <= records.size());
+        const int k = records[i];
+        const size_t count = records[i + 1];
+        QZ_FUZZ_CHECK(k > lastUnit && k < m && count > 0 && i + 2 + count <= records.size());
+        const int end = k + 1 < n ? fullOffsets[k + 1] : len;
+        const std::string own(full.get() + fullOffsets[k], static_cast<size_t>(end - fullOffsets[k]));
+        for (size_t j = 0; j < count; ++j) {
+            const int id = records[i + 2 + j];
+            QZ_FUZZ_CHECK(id > 0 && id < PinyinSyllableCount() && own != PinyinSyllable(id));
+        }
+        lastUnit = k;
+        i += 2 + count;
+    }
 
     // FindPinyin against a plain search, on the pinyin text and on raw bytes.
     for (const std::string& hay : {std::string(full.get(), len), text}) {

@@ -120,7 +120,13 @@ void CSongListBase::DeleteListFile(const std::string& folder) {
 void CSongListBase::SaveToFile(const std::string& folder) {
     const std::string file = GetSaveFileName();
     // An unnamed list has no file name: the path would be the folder itself.
-    if (file.empty()) return;
+    // Nothing is written and noSave stays as it was, so the list still counts
+    // as unsaved.
+    if (file.empty()) {
+        YL_Log("BaseDataDef", 0, "CSongListBase::SaveToFile",
+               "no file name: the list has no full name, nothing saved into [%s]", folder.c_str());
+        return;
+    }
     const std::string path = folder + file;
     const std::string tempPath = path + ".temp";
 

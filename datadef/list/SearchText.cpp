@@ -20,6 +20,9 @@ void ListSearchIndex::Clear() {
     initials.clear();
     pinyin.clear();
     offsets.clear();
+    others.clear();
+    otherFields.clear();
+    othersAt.assign(1, 0);
     sourceAt.assign(1, 0);
     loweredAt.assign(1, 0);
     initialsAt.assign(1, 0);
@@ -35,10 +38,17 @@ void ListSearchIndex::AddNull() {
         initialsAt.push_back(End(initials));
         pinyinAt.push_back(End(pinyin));
         offsetsAt.push_back(static_cast<uint32_t>(offsets.size()));
+        othersAt.push_back(static_cast<uint32_t>(others.size()));
     }
 }
 
-void ListSearchIndex::AddMade(const std::string& text) {
+void ListSearchIndex::EndOthers() {
+    const size_t field = othersAt.size() - 1;
+    if (others.size() > othersAt.back()) otherFields.push_back(static_cast<uint32_t>(field));
+    othersAt.push_back(static_cast<uint32_t>(others.size()));
+}
+
+void ListSearchIndex::AddMade(const std::string& text, int f) {
     using namespace QzSearch;
     sources += text;
     sourceAt.push_back(End(sources));
@@ -55,8 +65,10 @@ void ListSearchIndex::AddMade(const std::string& text) {
     char letters[kPinyinBufferSize];
     char full[kPinyinBufferSize];
     int found[kMaxOffsets];
-    QzLib::utility::GetFirstLetterAndPinyin(letters, found, kMaxOffsets, full, kPinyinBufferSize,
-                                            scratch_.c_str());
+    QzLib::utility::GetFirstLetterAndPinyin(
+        letters, found, kMaxOffsets, full, kPinyinBufferSize, scratch_.c_str(),
+        f == kArtistField ? QzLib::utility::PinyinText::Names : QzLib::utility::PinyinText::Plain,
+        &others);
     letters[kPinyinBufferSize - 1] = '\0';
     full[kPinyinBufferSize - 1] = '\0';
     const size_t count = std::strlen(letters);
@@ -67,6 +79,7 @@ void ListSearchIndex::AddMade(const std::string& text) {
     offsetsAt.push_back(static_cast<uint32_t>(offsets.size()));
     pinyin.append(full, std::strlen(full) + 1);
     pinyinAt.push_back(End(pinyin));
+    EndOthers();
 }
 
 void ListSearchIndex::AddCopy(const ListSearchIndex& from, size_t k) {
@@ -82,6 +95,9 @@ void ListSearchIndex::AddCopy(const ListSearchIndex& from, size_t k) {
     offsets.insert(offsets.end(), from.offsets.begin() + from.offsetsAt[k],
                    from.offsets.begin() + from.offsetsAt[k + 1]);
     offsetsAt.push_back(static_cast<uint32_t>(offsets.size()));
+    others.insert(others.end(), from.others.begin() + from.othersAt[k],
+                  from.others.begin() + from.othersAt[k + 1]);
+    EndOthers();
 }
 
 void ListSearchIndex::Update(const std::vector<CSongInfoBase*>& current) {
@@ -95,9 +111,11 @@ void ListSearchIndex::Update(const std::vector<CSongInfoBase*>& current) {
         fresh.initials.reserve(initials.size());
         fresh.pinyin.reserve(pinyin.size());
         fresh.offsets.reserve(offsets.size());
+        fresh.others.reserve(others.size());
+        fresh.otherFields.reserve(otherFields.size());
     }
     for (std::vector<uint32_t>* at : {&fresh.sourceAt, &fresh.loweredAt, &fresh.initialsAt,
-                                      &fresh.pinyinAt, &fresh.offsetsAt})
+                                      &fresh.pinyinAt, &fresh.offsetsAt, &fresh.othersAt})
         at->reserve(current.size() * kF + 1);
 
     // Songs that moved (sorting, insertion) are found by address; the map is
@@ -143,7 +161,7 @@ void ListSearchIndex::Update(const std::vector<CSongInfoBase*>& current) {
             if (old < songs.size() && SameText(old * kF + f, *texts[f]))
                 fresh.AddCopy(*this, old * kF + f);
             else
-                fresh.AddMade(*texts[f]);
+                fresh.AddMade(*texts[f], static_cast<int>(f));
         }
     }
     fresh.scratch_.swap(scratch_);  // keeps the scratch buffer's room

@@ -20,6 +20,7 @@ namespace QzSearch {
 constexpr int kPinyinBufferSize = 1024;
 constexpr int kMaxOffsets = 512;
 constexpr int kFieldsPerSong = 3;  // name, artist, album, in that order
+constexpr int kArtistField = 1;    // read as names of people (surnames)
 }  // namespace QzSearch
 
 struct ListSearchIndex {
@@ -40,6 +41,14 @@ struct ListSearchIndex {
     // are below kMaxOffsets times the longest syllable, so 16 bits hold them.
     std::vector<uint16_t> offsets;
     std::vector<uint32_t> offsetsAt;
+    // The other common readings of the fields' characters, for the search that
+    // accepts them: per field, records of (unit index, count n, n syllable
+    // ids) as GetFirstLetterAndPinyin gives them, spanning
+    // [othersAt[k], othersAt[k + 1]); `otherFields` lists, ascending, the
+    // fields that have any, so that a search visits only those.
+    std::vector<uint16_t> others;
+    std::vector<uint32_t> othersAt;
+    std::vector<uint32_t> otherFields;
 
     ListSearchIndex() { Clear(); }
     void Clear();
@@ -55,8 +64,9 @@ struct ListSearchIndex {
 
 private:
     void AddNull();
-    void AddMade(const std::string& text);
+    void AddMade(const std::string& text, int f);
     void AddCopy(const ListSearchIndex& from, size_t field);
+    void EndOthers();
     std::string scratch_;
 };
 

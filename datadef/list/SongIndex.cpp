@@ -13,8 +13,9 @@
 
 std::string CSongInfoBase::HitTestKey() const {
     if (localRes) {
-        // Paths that differ only in letter case play the same file.
-        std::string key = QzLib::StringUtility::Str2Lower(localRes->GetPath());
+        // Paths that differ only in letter case play the same file, whatever
+        // the letters' alphabet.
+        std::string key = QzLib::StringUtility::FoldCase(localRes->GetPath());
         key += '-';
         key += std::to_string(static_cast<int32_t>(localRes->GetStartPos()));
         key += '-';

@@ -189,6 +189,11 @@ public:
     int LoadFromXml(QzLib::Xml::iterator& node, const std::string& folder);
     std::string GetSaveFileName();
     void DeleteListFile(const std::string& folder);
+    // Writes the list file into `folder` through a temporary file that is read
+    // back; a failure is logged and reported, the old file kept. A list with
+    // no full name has no file name: nothing is written, the failure is
+    // logged ("BaseDataDef") and noSave is left as it was (it used to pass
+    // silently).
     void SaveToFile(const std::string& folder);
     int RealLoadSongInfoFromString(const char* text);
     unsigned int AsyncRealLoadSongInfo();

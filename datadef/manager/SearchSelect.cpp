@@ -5,10 +5,17 @@
 // gives the same marks: a field matches when its lowered text holds the search
 // text at a character start, when the first place its pinyin holds the pinyin
 // query is a syllable start, or when its initials hold the search text.
+//
+// Other readings. A field whose characters can be read otherwise also matches
+// when, from some syllable start on, the syllables (or initials) of the
+// characters read with at least one other reading spell the pinyin query (or
+// the search text); the last syllable may be spelled in part, as in the full
+// pinyin. A query that no other reading helps to spell matches as before.
 
 #include "datadef/manager/SearchSelect.h"
 #include "datadef/list/SearchText.h"
 #include "datadef/host/platform/Platform.h"
+#include "datadef/host/qzlib/Pinyin.h"
 #include "datadef/host/qzlib/StringUtility.h"
 #include "datadef/song/SongInfoBase.h"
 
@@ -85,6 +92,41 @@ SearchSelectBase::SearchSelectBase(std::string text)
     QzLib::StringUtility::Replace(pinyinQuery, " ", "");
     pinyinPossible = PinyinAlphabetOnly(pinyinQuery);
     initialsPossible = PinyinAlphabetOnly(searchText);
+    if (pinyinPossible || initialsPossible) {
+        const int count = QzLib::utility::PinyinSyllableCount();
+        syllableText.assign(static_cast<size_t>(count), "");
+        syllableLength.assign(static_cast<size_t>(count), 0);
+        for (int id = 1; id < count; ++id) {
+            syllableText[id] = QzLib::utility::PinyinSyllable(id);
+            syllableLength[id] = static_cast<uint8_t>(std::strlen(syllableText[id]));
+        }
+    }
+    if (pinyinPossible) {
+        // Where each syllable can sit in the query: whole, or at its end in part.
+        const std::string& q = pinyinQuery;
+        const int count = QzLib::utility::PinyinSyllableCount();
+        fitAt.assign(static_cast<size_t>(count) + 1, 0);
+        for (int id = 1; id < count; ++id) {
+            fitAt[id] = static_cast<uint32_t>(fits.size());
+            const char* syllable = QzLib::utility::PinyinSyllable(id);
+            const size_t len = syllableLength[id];
+            for (size_t p = 0; p < q.size(); ++p) {
+                const size_t rest = q.size() - p;
+                if (std::strncmp(syllable, q.c_str() + p, std::min(len, rest)) == 0)
+                    fits.push_back({static_cast<uint32_t>(p), static_cast<uint32_t>(len)});
+            }
+        }
+        fitAt[count] = static_cast<uint32_t>(fits.size());
+    }
+    if (initialsPossible)
+        for (char c : searchText) letterLive[static_cast<unsigned char>(c)] = true;
+    // What each other reading can do for this search.
+    otherUse.assign(syllableText.size(), 0);
+    for (size_t id = 1; id < syllableText.size(); ++id) {
+        if (pinyinPossible && fitAt[id + 1] > fitAt[id]) otherUse[id] |= kOtherSpellsPinyin;
+        if (initialsPossible && letterLive[static_cast<unsigned char>(syllableText[id][0])])
+            otherUse[id] |= kOtherSpellsInitial;
+    }
 }
 
 SearchSelectBase::SearchSelectBase(const SearchSelectBase& other) = default;
@@ -216,6 +258,197 @@ void SearchSelectBase::Scan(const ListSearchIndex& index, std::vector<uint8_t>& 
             pos = at[field];
         }
     }
+
+    if ((pinyinPossible || initialsPossible) && !index.otherFields.empty()) ScanOthers(index, hit);
+}
+
+struct SearchSelectBase::FieldReadings {
+    const char* pinyin;
+    size_t pinyinLen;
+    const uint16_t* offsets;
+    const char* letters;
+    size_t count;  // initials
+    size_t units;  // units whose whole syllable is kept and whose end is known
+    const uint16_t* records;
+    const uint16_t* recordsEnd;
+
+    FieldReadings(const ListSearchIndex& index, size_t field)
+        : pinyin(index.pinyin.data() + index.pinyinAt[field]),
+          pinyinLen(index.pinyinAt[field + 1] - index.pinyinAt[field] - 1),
+          offsets(index.offsets.data() + index.offsetsAt[field]),
+          letters(index.initials.data() + index.initialsAt[field]),
+          count(index.offsetsAt[field + 1] - index.offsetsAt[field]),
+          records(index.others.data() + index.othersAt[field]),
+          recordsEnd(index.others.data() + index.othersAt[field + 1]) {
+        // The last syllable of a field cut at the offsets' limit has no known end.
+        units = count == static_cast<size_t>(QzSearch::kMaxOffsets) ? count - 1 : count;
+        while (units > 0 && offsets[units - 1] >= pinyinLen) --units;
+    }
+
+    const char* Own(size_t k, size_t& len) const {
+        len = (k + 1 < count ? offsets[k + 1] : pinyinLen) - offsets[k];
+        return pinyin + offsets[k];
+    }
+    // The other readings of unit k: n syllable ids.
+    const uint16_t* Others(size_t k, uint16_t& n) const {
+        for (const uint16_t* r = records; r < recordsEnd && r[0] <= k; r += 2 + r[1]) {
+            if (r[0] == k) {
+                n = r[1];
+                return r + 2;
+            }
+        }
+        n = 0;
+        return nullptr;
+    }
+};
+
+void SearchSelectBase::ScanOthers(const ListSearchIndex& index, std::vector<uint8_t>& hit) const {
+    std::vector<uint8_t> a, b;
+    for (const uint32_t field : index.otherFields) {
+        const size_t song = field / kF;
+        if (hit[song]) continue;
+        // A field is walked only when one of its other readings can help.
+        const uint16_t* r = index.others.data() + index.othersAt[field];
+        const uint16_t* end = index.others.data() + index.othersAt[field + 1];
+        const char* letters = index.initials.data() + index.initialsAt[field];
+        bool useful = false;
+        for (; r < end && !useful; r += 2 + r[1]) {
+            for (uint16_t i = 0; i < r[1]; ++i) {
+                const uint16_t id = r[2 + i];
+                const uint8_t use = otherUse[id];
+                if ((use & kOtherSpellsPinyin) ||
+                    ((use & kOtherSpellsInitial) && syllableText[id][0] != letters[r[0]]))
+                    useful = true;
+            }
+        }
+        if (!useful) continue;
+        const FieldReadings f(index, field);
+        if ((pinyinPossible && OthersSpellPinyin(f, a, b)) ||
+            (initialsPossible && OthersSpellInitials(f)))
+            hit[song] = 1;
+    }
+}
+
+// Each walk starts from an other reading that can sit at some place of the
+// query and looks for readings of the characters before and after it that
+// spell the rest: most fields fail at the first neighbour.
+bool SearchSelectBase::OthersSpellPinyin(const FieldReadings& f, std::vector<uint8_t>& a,
+                                         std::vector<uint8_t>& b) const {
+    const size_t m = pinyinQuery.size();
+    for (const uint16_t* r = f.records; r < f.recordsEnd; r += 2 + r[1]) {
+        const size_t k = r[0];
+        if (k >= f.units) break;
+        for (uint16_t i = 0; i < r[1]; ++i) {
+            const uint16_t id = r[2 + i];
+            for (uint32_t x = fitAt[id]; x < fitAt[id + 1]; ++x) {
+                const Fit& fit = fits[x];
+                if (!SpelledBefore(f, k, fit.at, a, b)) continue;
+                if (fit.at + fit.length >= m || SpelledAfter(f, k + 1, fit.at + fit.length, a, b))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Whether units before k, ending at k - 1, spell the query's first p letters
+// (read by any of their readings, from some syllable start on).
+bool SearchSelectBase::SpelledBefore(const FieldReadings& f, size_t k, size_t p,
+                                     std::vector<uint8_t>& a, std::vector<uint8_t>& b) const {
+    if (p == 0) return true;
+    const char* q = pinyinQuery.data();
+    a.assign(p + 1, 0);
+    a[p] = 1;
+    for (size_t u = k; u-- > 0;) {
+        b.assign(p + 1, 0);
+        bool any = false;
+        size_t ownLen = 0;
+        const char* own = f.Own(u, ownLen);
+        uint16_t n = 0;
+        const uint16_t* ids = f.Others(u, n);
+        for (size_t at = 1; at <= p; ++at) {
+            if (!a[at]) continue;
+            auto ends = [&](const char* text, size_t len) {
+                if (len > at || std::memcmp(text, q + at - len, len) != 0) return false;
+                if (at == len) return true;
+                b[at - len] = 1;
+                any = true;
+                return false;
+            };
+            if (ends(own, ownLen)) return true;
+            for (uint16_t i = 0; i < n; ++i)
+                if (ends(syllableText[ids[i]], syllableLength[ids[i]])) return true;
+        }
+        if (!any) return false;
+        a.swap(b);
+    }
+    return false;
+}
+
+// Whether units from k on spell the query from place p to its end, the last
+// one perhaps in part.
+bool SearchSelectBase::SpelledAfter(const FieldReadings& f, size_t k, size_t p,
+                                    std::vector<uint8_t>& a, std::vector<uint8_t>& b) const {
+    const char* q = pinyinQuery.data();
+    const size_t m = pinyinQuery.size();
+    a.assign(m, 0);
+    a[p] = 1;
+    for (size_t u = k; u < f.units; ++u) {
+        b.assign(m, 0);
+        bool any = false;
+        size_t ownLen = 0;
+        const char* own = f.Own(u, ownLen);
+        uint16_t n = 0;
+        const uint16_t* ids = f.Others(u, n);
+        for (size_t at = p; at < m; ++at) {
+            if (!a[at]) continue;
+            auto goes = [&](const char* text, size_t len) {
+                const size_t rest = m - at;
+                if (rest <= len) return std::memcmp(text, q + at, rest) == 0;
+                if (std::memcmp(text, q + at, len) == 0) {
+                    b[at + len] = 1;
+                    any = true;
+                }
+                return false;
+            };
+            if (goes(own, ownLen)) return true;
+            for (uint16_t i = 0; i < n; ++i)
+                if (goes(syllableText[ids[i]], syllableLength[ids[i]])) return true;
+        }
+        if (!any) return false;
+        a.swap(b);
+    }
+    return false;
+}
+
+// Initials: one letter per unit, so a window of the query's length around the
+// unit read otherwise.
+bool SearchSelectBase::OthersSpellInitials(const FieldReadings& f) const {
+    const std::string& q = searchText;
+    const size_t m = q.size();
+    for (const uint16_t* r = f.records; r < f.recordsEnd; r += 2 + r[1]) {
+        const size_t k = r[0];
+        for (uint16_t i = 0; i < r[1]; ++i) {
+            const char initial = syllableText[r[2 + i]][0];
+            if (initial == f.letters[k] || !(otherUse[r[2 + i]] & kOtherSpellsInitial)) continue;
+            for (size_t j = 0; j < m && j <= k; ++j) {
+                if (q[j] != initial || k - j + m > f.count) continue;
+                const size_t from = k - j;
+                bool spelled = true;
+                for (size_t t = 0; t < m && spelled; ++t) {
+                    const size_t u = from + t;
+                    if (t == j || q[t] == f.letters[u]) continue;
+                    uint16_t n = 0;
+                    const uint16_t* ids = f.Others(u, n);
+                    spelled = false;
+                    for (uint16_t x = 0; x < n && !spelled; ++x)
+                        spelled = syllableText[ids[x]][0] == q[t];
+                }
+                if (spelled) return true;
+            }
+        }
+    }
+    return false;
 }
 
 size_t SearchSelectBase::Apply(const std::vector<CSongInfoBase*>& songs, const ListSearchIndex& index,

@@ -185,12 +185,27 @@ public:
 
     // ---- List validity, backup and renewal (persist) -------------------
     // Whether a main file and the list files it names form a usable set.
+    // Every failure gives 0 and no message, a tree nested too deep to read
+    // included (it used to raise an alert). A main file whose bytes are not
+    // valid in the encoding it declares (GBK, GB18030, UTF-8, UTF-16; see
+    // QzLib::Xml::HasValidEncoding) is not valid: before, any bytes passed, so
+    // an older main file declared GBK that holds four-byte GB18030 sequences
+    // is now refused until it is saved again.
     static int IsListValid(const std::string& path);
     // Packs the folder's list files into a scrambled archive, after proving
-    // on a copy that they are usable.
+    // on a copy that they are usable. An archive already at that path is
+    // replaced only by the complete new one, in one step: when the backup
+    // fails (or the power fails) the previous archive stays. (It used to be
+    // deleted first, so a failed backup left no archive at all.) An archive
+    // that cannot be replaced (read-only, a folder) gives 0 before any work.
     static int BackupList(const std::string& mainFile, const std::string& archive);
     // Puts the archived list files back into `folder`, after proving that
-    // they are usable; the archive is left exactly as it was.
+    // they are usable; the archive is left exactly as it was. The folder's
+    // files are first moved aside into a folder inside it (".renew-" and a
+    // tick count), removed once the copy is complete. When the copy fails,
+    // every former file is moved back, byte for byte, and the result is 0;
+    // when that fails too, the aside folder stays and the log "BaseDataDef"
+    // names it. (Before, a failed copy could leave the folder empty.)
     static int RenewList(const std::string& archive, const std::string& mainFileName,
                          const std::string& folder);
 

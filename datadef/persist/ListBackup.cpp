@@ -3,11 +3,13 @@
 
 #include "datadef/persist/ListBackupImpl.h"
 
+#include "datadef/host/platform/FolderLock.h"
 #include "datadef/host/platform/Platform.h"
 #include "datadef/host/qzlib/Dir.h"
 #include "datadef/host/qzlib/Filezip.h"
 #include "datadef/host/qzlib/StringUtility.h"
 #include "datadef/host/qzlib/Xml.h"
+#include "datadef/host/qzlog/Log.h"
 #include "datadef/list/SongListBase.h"
 #include "datadef/manager/SongListMgr.h"
 
@@ -98,6 +100,48 @@ int CopyListFiles(const std::string& source, const std::string& target) {
     return 1;
 }
 
+std::string MakeAsideFolder(const std::string& folder) {
+    // Dot-prefixed: listings of list files skip it, and emptying the folder
+    // (which removes files only) leaves it.
+    const std::string base = JoinPath(folder, ".renew-");
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        char tick[16];
+        std::snprintf(tick, sizeof tick, "%u", static_cast<unsigned>(QzPlatform::GetTickCount()));
+        const std::string aside = base + tick;
+        if (QzLib::Dir::IsExistFile(aside)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
+        return QzPlatform::MakeDir(aside) ? aside : std::string();
+    }
+    return std::string();
+}
+
+bool MoveFilesAside(const std::string& folder, const std::string& aside,
+                    std::vector<std::string>& moved) {
+    moved.clear();
+    std::vector<QzPlatform::DirEntry> entries;
+    if (!QzPlatform::ListFolder(folder, entries)) return false;
+    for (const QzPlatform::DirEntry& entry : entries) {
+        // The writer lock stays with its holder, as emptying the folder leaves it.
+        if (entry.isDirectory || entry.name == QzPlatform::FolderLock::FileName()) continue;
+        if (!QzPlatform::MoveFile(JoinPath(folder, entry.name), JoinPath(aside, entry.name)))
+            return false;
+        moved.push_back(entry.name);
+    }
+    return true;
+}
+
+bool PutFilesBack(const std::string& aside, const std::string& folder,
+                  const std::vector<std::string>& moved) {
+    bool all = true;
+    // Each one over whatever stands under its name now; one that fails does
+    // not stop the others.
+    for (const std::string& name : moved)
+        if (!QzPlatform::ReplaceFile(JoinPath(aside, name), JoinPath(folder, name))) all = false;
+    return all;
+}
+
 std::string MakeTempFolder() {
     std::string base;
     QzLib::Dir::GetQzPath(100, base);
@@ -175,9 +219,13 @@ int CSongListMgr::IsListValid(const std::string& path) {
 
 int CSongListMgr::BackupList(const std::string& mainFile, const std::string& archive) {
     if (mainFile.empty() || archive.empty() || !QzLib::Dir::IsExistFile(mainFile)) return 0;
-    if (QzLib::Dir::IsExistFile(archive)) {
-        if (!QzPlatform::DeleteFile(archive) || QzLib::Dir::IsExistFile(archive)) return 0;
-    }
+    // The archive in place is not deleted first: only a complete new one
+    // takes its place, in one step, so that a failure or a power cut on the
+    // way leaves the previous backup. One that could not be replaced is
+    // refused before any work.
+    if (QzLib::Dir::IsExistFile(archive) &&
+        (QzPlatform::IsDirectory(archive) || QzPlatform::IsReadOnly(archive)))
+        return 0;
     const std::string temp = MakeTempFolder();
     if (temp.empty()) return 0;
 
@@ -225,20 +273,27 @@ int CSongListMgr::RenewList(const std::string& archive, const std::string& mainF
 }
 
 int CSongListMgr::_ReplaceListFiles(const std::string& restored, const std::string& folder) {
-    // The target's current files are set aside first, so that a copy that
-    // fails half way puts them back instead of leaving the user's lists lost.
-    const std::string keep = MakeTempFolder();
-    if (keep.empty()) return 0;
-    if (!CopyListFiles(folder, keep)) {
-        RemoveTempFolder(keep);
-        return 0;
+    // The target's files are moved aside, into a folder beside them, rather
+    // than deleted: a rename needs no room on the disk and keeps every byte,
+    // so a copy that fails part way (a full disk, a file that cannot be
+    // written) is undone by moving them back.
+    const std::string aside = QzBackup::MakeAsideFolder(folder);
+    if (aside.empty()) return 0;
+    std::vector<std::string> moved;
+    const bool emptied = QzBackup::MoveFilesAside(folder, aside, moved);
+    if (emptied && CopyListFiles(restored, folder)) {
+        if (!QzLib::Dir::ClearDir(aside, "") || !QzLib::Dir::DeleteDir(aside))
+            YL_Log("BaseDataDef", 0, "CSongListMgr::RenewList",
+                   "renewed [%s]; the former files could not all be removed from [%s]",
+                   folder.c_str(), aside.c_str());
+        return 1;
     }
-    // A file that could not be removed would stay among the restored ones.
-    int ok = QzLib::Dir::ClearDir(folder, "") && CopyListFiles(restored, folder);
-    if (!ok) {
-        QzLib::Dir::ClearDir(folder, "");
-        CopyListFiles(keep, folder);
-    }
-    RemoveTempFolder(keep);
-    return ok;
+    // What the copy put in goes (a file that will not go is replaced by the
+    // original of its name, if there is one), and the originals come back.
+    if (emptied) QzLib::Dir::ClearDir(folder, "");
+    if (QzBackup::PutFilesBack(aside, folder, moved) && QzLib::Dir::DeleteDir(aside)) return 0;
+    YL_Log("BaseDataDef", 0, "CSongListMgr::RenewList",
+           "renewal of [%s] failed and its former files could not all be put back: they are kept in [%s]",
+           folder.c_str(), aside.c_str());
+    return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace QzBackup {
 
@@ -20,6 +21,20 @@ void ScrambleBytes(unsigned char* data, size_t n);
 
 // Copies every "pl" file of `source` into `target`; 1 on success.
 int CopyListFiles(const std::string& source, const std::string& target);
+
+// A new, empty folder inside `folder` (".renew-" and a tick count) to hold its
+// files while they are replaced; empty when none could be made.
+std::string MakeAsideFolder(const std::string& folder);
+
+// Moves every file (not folder, nor the folder's writer lock) of `folder` into `aside`, naming in `moved`
+// those that went; false at the first that could not be moved.
+bool MoveFilesAside(const std::string& folder, const std::string& aside,
+                    std::vector<std::string>& moved);
+
+// Moves the files named in `moved` from `aside` back into `folder`, each over
+// a file of its name; false when any could not be moved back.
+bool PutFilesBack(const std::string& aside, const std::string& folder,
+                  const std::vector<std::string>& moved);
 
 // A new, empty working folder under the working-folder root ("temp\\" and a
 // tick count); empty when none could be made.

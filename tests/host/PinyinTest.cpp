@@ -182,3 +182,105 @@ TEST(QzPinyin, OneWalkGivesWhatTheTwoCallsGive) {
         ASSERT_EQ(full1, full2) << "pinyin buffer of " << pinyinSize;
     }
 }
+
+namespace {
+
+std::string Full(const char* utf8, U::PinyinText kind = U::PinyinText::Plain) {
+    char buffer[1024];
+    U::ChStringToPinyin(buffer, Gbk(utf8).c_str(), 1024, kind);
+    return buffer;
+}
+
+std::string Initials(const char* utf8, U::PinyinText kind = U::PinyinText::Plain) {
+    char buffer[1024];
+    U::GetFirstLetter(buffer, Gbk(utf8).c_str(), nullptr, 512, kind);
+    return buffer;
+}
+
+// The other readings of each unit, as "k:a,b k:c".
+std::string Others(const char* utf8, U::PinyinText kind = U::PinyinText::Plain, int offsetCount = 512) {
+    std::vector<uint16_t> records;
+    char letters[1024], full[1024];
+    int offsets[512];
+    U::GetFirstLetterAndPinyin(letters, offsets, offsetCount, full, 1024, Gbk(utf8).c_str(), kind,
+                               &records);
+    std::string out;
+    for (size_t i = 0; i < records.size(); i += 2 + records[i + 1]) {
+        out += (out.empty() ? "" : " ") + std::to_string(records[i]) + ":";
+        for (uint16_t j = 0; j < records[i + 1]; ++j)
+            out += (j ? "," : "") + std::string(U::PinyinSyllable(records[i + 2 + j]));
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(QzPinyin, ReadingsAreChosenByTheWord) {
+    using K = U::PinyinText;
+    struct Case {
+        const char* utf8;
+        K kind;
+        const char* full;
+        const char* initials;
+    } cases[] = {
+        // words of the phrase table against their characters' own readings
+        {"音乐", K::Plain, "yinyue", "yy"},        // 乐 alone: le
+        {"快乐", K::Plain, "kuaile", "kl"},
+        {"乐队", K::Plain, "yuedui", "yd"},
+        {"重庆", K::Plain, "chongqing", "cq"},     // 重 alone: zhong
+        {"重要", K::Plain, "zhongyao", "zy"},
+        {"长安", K::Plain, "changan", "ca"},       // 长 alone: zhang
+        {"长大", K::Plain, "zhangda", "zd"},
+        {"成都", K::Plain, "chengdu", "cd"},       // 都 alone: dou
+        {"还是", K::Plain, "haishi", "hs"},
+        {"银行", K::Plain, "yinhang", "yh"},       // kept with the generator's own words
+        {"行走", K::Plain, "xingzou", "xz"},
+        // longest first, left to right; no word across a blank or a sign
+        {"音乐会", K::Plain, "yinyuehui", "yyh"},
+        {"乐", K::Plain, "le", "l"},
+        {"音 乐", K::Plain, "yinle", "yl"},
+        {"音，乐", K::Plain, "yinle", "yl"},
+        {"Hi音乐2", K::Plain, "hiyinyue2", "hiyy2"},
+        // surnames at the start of each name of an artist field
+        {"曾轶可", K::Names, "zengyike", "zyk"},
+        {"曾轶可", K::Plain, "cengyike", "cyk"},
+        {"单依纯", K::Names, "shanyichun", "syc"},
+        {"朴树", K::Names, "piaoshu", "ps"},
+        {"解晓东", K::Names, "xiexiaodong", "xxd"},
+        {"单于", K::Names, "chanyu", "cy"},         // a compound surname
+        {"周杰伦/曾轶可", K::Names, "zhoujielunzengyike", "zjlzyk"},
+        {"周杰伦 & 单依纯", K::Names, "zhoujielunshanyichun", "zjlsyc"},
+        {"周杰伦、曾轶可", K::Names, "zhoujielunzengyike", "zjlzyk"},
+        {"小曾", K::Names, "xiaoceng", "xc"},       // not at a name's start
+        {"曾经", K::Plain, "cengjing", "cj"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Full(c.utf8, c.kind), c.full) << c.utf8;
+        EXPECT_EQ(Initials(c.utf8, c.kind), c.initials) << c.utf8;
+    }
+}
+
+TEST(QzPinyin, OtherReadingsOfEachUnit) {
+    using K = U::PinyinText;
+    // The unit's own syllable is never among its others; a word's choice
+    // makes the character's own reading an other one.
+    EXPECT_EQ(Others("重庆"), "0:zhong");
+    EXPECT_EQ(Others("音乐"), "1:le");
+    EXPECT_EQ(Others("乐"), "0:yue");
+    EXPECT_EQ(Others("曾轶可", K::Names), "0:ceng");
+    EXPECT_EQ(Others("单依纯", K::Names), "0:chan,dan");
+    EXPECT_EQ(Others("行", K::Plain), "0:hang");
+    // Letters, digits and characters of one reading have none; units past
+    // the limit are not told.
+    EXPECT_EQ(Others("ab 7 周杰伦"), "");
+    EXPECT_EQ(Others("a行"), "1:hang");
+    EXPECT_EQ(Others("a行", K::Plain, 1), "");
+    std::vector<uint16_t> records;
+    char letters[8], full[8];
+    // A cut pinyin buffer does not stop the records of the units counted.
+    EXPECT_EQ(U::GetFirstLetterAndPinyin(letters, nullptr, 3, full, 3, Gbk("重重重").c_str(),
+                                         K::Plain, &records), 3);
+    EXPECT_EQ(records.size(), 9u);
+    EXPECT_STREQ(U::PinyinSyllable(0), "");
+    EXPECT_STREQ(U::PinyinSyllable(U::PinyinSyllableCount()), "");
+}

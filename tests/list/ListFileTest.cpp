@@ -320,8 +320,11 @@ TEST_F(ListFiles, PropertyKeysThatAreNotAttributeNamesAreRefused) {
     MarkOnDisk(back, dir.path());
     ASSERT_EQ(back->GetChildrenVector()->size(), 1u);
     CSongListBase* innerBack = (*(*back->GetChildrenVector())[0]->GetChildrenVector())[0];
-    for (const auto& key : keys)
-        if (key.second) EXPECT_EQ(innerBack->GetProperty(key.first), "v") << key.first;
+    for (const auto& key : keys) {
+        if (key.second) {
+            EXPECT_EQ(innerBack->GetProperty(key.first), "v") << key.first;
+        }
+    }
 }
 
 TEST_F(ListFiles, ReadersRefuseTheOtherKindOfFile) {
@@ -455,6 +458,21 @@ TEST_F(ListFiles, FailedSaveLeavesTheOldFileAndIsReported) {
     // With the platform working again the save goes through.
     list->SaveToFile(dir.path());
     EXPECT_NE(Read(file), before);
+}
+
+TEST_F(ListFiles, SavingAListWithoutAFullNameIsLoggedAndStaysUnsaved) {
+    LogCapture logs;
+    CSongListBase unnamed;
+    unnamed.InsertOneSong(-1, MakeSong("s"), 1);
+    unnamed.SetNoSave();
+    unnamed.SaveToFile(dir.path());
+    EXPECT_TRUE(unnamed.IsNoSave());
+    std::vector<QzPlatform::DirEntry> entries;
+    ASSERT_TRUE(QzPlatform::ListFolder(dir.path(), entries));
+    EXPECT_TRUE(entries.empty());
+    ASSERT_EQ(logs.lines.size(), 1u);
+    EXPECT_EQ(logs.lines[0].rfind("BaseDataDef|0|CSongListBase::SaveToFile|no file name", 0), 0u)
+        << logs.lines[0];
 }
 
 TEST_F(ListFiles, QzlFilesReplaceAtomically) {

@@ -36,6 +36,42 @@ TEST(HitKey, FromTheFirstResourceTheSongHas) {
     EXPECT_EQ(none->HitTestKey(), "");
 }
 
+// Paths that differ only in the case of their letters, whatever the alphabet,
+// play the same file: one key. Letters without case, and different letters,
+// keep their keys apart.
+TEST(HitKey, PathsDifferingOnlyInLetterCaseShareAKey) {
+    const std::pair<const char*, const char*> same[] = {
+        {"C:\\ABC.MP3", "c:\\abc.mp3"},
+        {"C:\\\xa7\xa1\xa7\xa7\xa7\xc1.mp3", "c:\\\xa7\xd1\xa7\xd7\xa7\xf1.mp3"},  // АЁЯ / аёя
+        {"\xa6\xa1\xa6\xb8.mp3", "\xa6\xc1\xa6\xd8.mp3"},                        // ΑΩ / αω
+        {"\xa3\xc1\xa3\xda.mp3", "\xa3\xe1\xa3\xfa.mp3"},                        // ＡＺ / ａｚ
+        {"\xa2\xf1\xa2\xfa.mp3", "\xa2\xa1\xa2\xaa.mp3"},                        // ⅠⅩ / ⅰⅹ
+        {"\x81\x30\x86\x38.mp3", "\xa8\xa4.mp3"},                                // À (four bytes) / à
+        {"BJ\x81\x30\x89\x30RK.mp3", "bj\x81\x30\x8b\x32rk.mp3"},             // Ö / ö, both four bytes
+    };
+    for (const auto& c : same) {
+        std::unique_ptr<CSongInfoBase> upper(MakeSong("u", "", c.first));
+        std::unique_ptr<CSongInfoBase> lower(MakeSong("l", "", c.second));
+        EXPECT_EQ(upper->HitTestKey(), lower->HitTestKey()) << c.first;
+        EXPECT_EQ(lower->HitTestKey(), std::string(c.second) + "-0-0");
+    }
+    const std::pair<const char*, const char*> apart[] = {
+        {"\xb0\x41.mp3", "\xb0\x61.mp3"},  // trail bytes "A" and "a": two Chinese characters
+        {"\xa7\xa1.mp3", "\xa7\xa2.mp3"},  // А / Б
+        {"\xa6\xc1.mp3", "\xa3\xe1.mp3"},  // α / ａ
+    };
+    for (const auto& c : apart) {
+        std::unique_ptr<CSongInfoBase> a(MakeSong("a", "", c.first));
+        std::unique_ptr<CSongInfoBase> b(MakeSong("b", "", c.second));
+        EXPECT_NE(a->HitTestKey(), b->HitTestKey()) << c.first;
+    }
+    CSongListBase list;
+    list.SetBuildIndex(1);
+    list.InsertOneSong(-1, MakeSong("x", "", "D:\\\xa7\xa1.mp3"), 1);
+    std::unique_ptr<CSongInfoBase> probe(MakeSong("y", "", "d:\\\xa7\xd1.mp3"));
+    EXPECT_TRUE(list.HitTest(probe.get()));
+}
+
 TEST(HitKey, IndexAndWalkAnswerSharedKeysDifferently) {
     CSongListBase list;
     int pos = 7;

@@ -46,36 +46,111 @@ std::string Lower(std::string s) {
     return s;
 }
 
-bool LiteralField(const std::string& field, const std::string& search) {
-    if (LiteralMbsStr(field.c_str(), search.c_str())) return true;
-    std::string query = search;
-    QzLib::StringUtility::Replace(query, " ", "");
+using QzLib::utility::PinyinText;
+
+// What the helpers make of a field: initials, full pinyin, syllable starts,
+// and the other readings of each unit.
+struct Romanised {
+    std::string initials, full;
+    std::vector<int> offsets;
+    std::vector<std::vector<std::string>> others;  // per unit
+};
+
+Romanised Romanise(const std::string& field, PinyinText kind) {
+    Romanised r;
     char buffer[1024];
     int offsets[512];
     buffer[0] = '\0';
-    QzLib::utility::GetFirstLetter(buffer, field.c_str(), offsets, 512);
+    QzLib::utility::GetFirstLetter(buffer, field.c_str(), offsets, 512, kind);
     buffer[1023] = '\0';
-    const std::string initials(buffer);
+    r.initials = buffer;
+    r.offsets.assign(offsets, offsets + std::min<size_t>(r.initials.size(), 512));
     buffer[0] = '\0';
-    QzLib::utility::ChStringToPinyin(buffer, field.c_str(), 1024);
+    QzLib::utility::ChStringToPinyin(buffer, field.c_str(), 1024, kind);
     buffer[1023] = '\0';
-    bool flag = false;
-    const int at = QzLib::utility::FindPinyin(buffer, query.c_str(), flag);
-    if (at >= 0) {
-        for (size_t i = 0; i < std::min<size_t>(initials.size(), 512); ++i) {
-            if (offsets[i] == at) return true;
-            if (offsets[i] > at) break;
+    r.full = buffer;
+    std::vector<uint16_t> records;
+    char letters[1024], full[1024];
+    QzLib::utility::GetFirstLetterAndPinyin(letters, offsets, 512, full, 1024, field.c_str(), kind,
+                                            &records);
+    r.others.resize(r.initials.size());
+    for (size_t i = 0; i < records.size(); i += 2 + records[i + 1])
+        for (uint16_t j = 0; j < records[i + 1]; ++j)
+            r.others.at(records[i]).push_back(QzLib::utility::PinyinSyllable(records[i + 2 + j]));
+    return r;
+}
+
+// From unit k on, with the query's first p letters spelled: can the units,
+// each read by its own or an other reading, spell the rest, the last one
+// perhaps in part, with at least one other reading (`other`) on the way?
+bool LiteralSpell(const std::vector<std::vector<std::string>>& readings, size_t k,
+                  const std::string& query, size_t p, bool other) {
+    if (k >= readings.size()) return false;
+    for (size_t i = 0; i < readings[k].size(); ++i) {
+        const std::string& r = readings[k][i];
+        const bool o = other || i > 0;
+        const std::string rest = query.substr(p);
+        if (rest.size() <= r.size()) {
+            if (o && r.compare(0, rest.size(), rest) == 0) return true;
+        } else if (rest.compare(0, r.size(), r) == 0 && LiteralSpell(readings, k + 1, query, p + r.size(), o)) {
+            return true;
         }
     }
-    return LiteralMbsStr(initials.c_str(), search.c_str()) != nullptr;
+    return false;
+}
+
+bool LiteralOtherReadings(const Romanised& r, const std::string& query, const std::string& search) {
+    // Full pinyin: each unit whose syllable is kept whole, its own reading first.
+    std::vector<std::vector<std::string>> syllables;
+    for (size_t k = 0; k < r.offsets.size(); ++k) {
+        const size_t from = static_cast<size_t>(r.offsets[k]);
+        if (from >= r.full.size() || (k + 1 == r.offsets.size() && r.offsets.size() == 512)) break;
+        const size_t to = k + 1 < r.offsets.size() ? static_cast<size_t>(r.offsets[k + 1]) : r.full.size();
+        syllables.push_back({r.full.substr(from, to - from)});
+        for (const std::string& o : r.others[k]) syllables.back().push_back(o);
+    }
+    // Initials: the first letters of the other readings that differ from the own.
+    std::vector<std::vector<std::string>> initials;
+    for (size_t k = 0; k < r.initials.size(); ++k) {
+        initials.push_back({std::string(1, r.initials[k])});
+        for (const std::string& o : r.others[k])
+            if (o[0] != r.initials[k]) initials.back().push_back(std::string(1, o[0]));
+    }
+    auto alnum = [](const std::string& t) {
+        return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        });
+    };
+    for (size_t k = 0; k < syllables.size(); ++k)
+        if (alnum(query) && LiteralSpell(syllables, k, query, 0, false)) return true;
+    for (size_t k = 0; k < initials.size(); ++k)
+        if (alnum(search) && LiteralSpell(initials, k, search, 0, false)) return true;
+    return false;
+}
+
+bool LiteralField(const std::string& field, const std::string& search, PinyinText kind) {
+    if (LiteralMbsStr(field.c_str(), search.c_str())) return true;
+    std::string query = search;
+    QzLib::StringUtility::Replace(query, " ", "");
+    const Romanised r = Romanise(field, kind);
+    bool flag = false;
+    const int at = QzLib::utility::FindPinyin(r.full.c_str(), query.c_str(), flag);
+    if (at >= 0) {
+        for (size_t i = 0; i < r.offsets.size(); ++i) {
+            if (r.offsets[i] == at) return true;
+            if (r.offsets[i] > at) break;
+        }
+    }
+    if (LiteralMbsStr(r.initials.c_str(), search.c_str()) != nullptr) return true;
+    return LiteralOtherReadings(r, query, search);
 }
 
 bool LiteralHit(CSongInfoBase* song, const std::string& text) {
     const std::string search = Lower(QzLib::StringUtility::Trim(text));
     if (search.empty()) return false;
-    return LiteralField(Lower(song->GetSongName()), search) ||
-           LiteralField(Lower(song->GetArtist()), search) ||
-           LiteralField(Lower(song->GetAlbum()), search);
+    return LiteralField(Lower(song->GetSongName()), search, PinyinText::Plain) ||
+           LiteralField(Lower(song->GetArtist()), search, PinyinText::Names) ||
+           LiteralField(Lower(song->GetAlbum()), search, PinyinText::Plain);
 }
 
 // ---- random inputs -----------------------------------------------------------
@@ -115,8 +190,27 @@ struct Gen {
         char buffer[1024];
         int offsets[512];
         std::string source;
-        switch (Below(4)) {
+        const uint32_t which = Below(6);
+        switch (which) {
             case 0: source = lowered; break;
+            case 4:
+            case 5: {
+                // The pinyin or the initials with some characters read
+                // otherwise, from a unit's start.
+                const Romanised r = Romanise(lowered, Below(2) ? PinyinText::Names : PinyinText::Plain);
+                if (r.initials.empty()) return "a";
+                const size_t from = Below(static_cast<uint32_t>(r.initials.size()));
+                for (size_t k = from; k < r.initials.size(); ++k) {
+                    const size_t end = k + 1 < r.offsets.size() ? static_cast<size_t>(r.offsets[k + 1]) : r.full.size();
+                    std::string reading = r.full.substr(std::min<size_t>(r.offsets[k], r.full.size()),
+                                                        end - std::min<size_t>(r.offsets[k], end));
+                    if (!r.others[k].empty() && Below(2))
+                        reading = r.others[k][Below(static_cast<uint32_t>(r.others[k].size()))];
+                    source += which == 4 ? reading : reading.substr(0, 1);
+                }
+                std::string q = source.substr(0, 1 + Below(12));
+                return q.empty() ? "a" : q;
+            }
             case 1:
                 QzLib::utility::ChStringToPinyin(buffer, lowered.c_str(), 1024);
                 source = buffer;

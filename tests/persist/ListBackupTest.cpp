@@ -2,6 +2,7 @@
 
 #include "datadef/host/platform/Platform.h"
 #include "datadef/host/qzlib/Dir.h"
+#include "datadef/host/qzlog/Log.h"
 #include "datadef/list/SongListBase.h"
 #include "datadef/manager/SongListMgr.h"
 #include "datadef/persist/ListBackupImpl.h"
@@ -148,6 +149,12 @@ TEST_F(ListBackupTest, InvalidSetLeavesNoArchiveAndNoTempFolder) {
     EXPECT_FALSE(QzPlatform::FileExists(archive));
     EXPECT_TRUE(Subfolders(work.path() + "temp/").empty());
 
+    // A failed backup leaves the previous archive as it was.
+    qztest::WriteFileBytes(archive, "the previous backup");
+    EXPECT_EQ(0, CSongListMgr::BackupList(lists.file("main.pl"), archive));
+    EXPECT_EQ("the previous backup", qztest::ReadFileBytes(archive));
+    QzPlatform::DeleteFile(archive);
+
     EXPECT_EQ(0, CSongListMgr::BackupList("", archive));
     EXPECT_EQ(0, CSongListMgr::BackupList(lists.file("main.pl"), ""));
     EXPECT_EQ(0, CSongListMgr::BackupList(lists.file("missing.pl"), archive));
@@ -223,6 +230,118 @@ TEST_F(ListBackupTest, RenewThatFailsWhileCopyingPutsTheOldFilesBack) {
     for (const auto& kv : before)
         if (kv.first.size() > 3 && kv.first.compare(kv.first.size() - 3, 3, ".pl") == 0) beforeLists.insert(kv);
     EXPECT_EQ(beforeLists, after);
+}
+
+// Every folder directly in `folder`, hidden ones too, as full paths.
+std::vector<std::string> AllSubfolders(const std::string& folder) {
+    std::vector<QzPlatform::DirEntry> entries;
+    QzPlatform::ListFolder(folder, entries);
+    std::vector<std::string> out;
+    for (const auto& entry : entries)
+        if (entry.isDirectory) out.push_back(folder + entry.name);
+    return out;
+}
+
+// Failures that last: a disk that stays full, a file that will not be
+// deleted, a folder into which nothing can be moved.
+class LastingFailures : public QzPlatform::EnvWrapper {
+public:
+    enum Mode { FullDisk, FullDiskAfterThreeAndUndeletable, NothingMovesIn };
+    LastingFailures(std::string folder, Mode mode)
+        : EnvWrapper(QzPlatform::DefaultEnv()), folder_(std::move(folder)), mode_(mode) {
+        if (folder_.empty() || folder_.back() != '/') folder_ += '/';
+    }
+    int Open(const char* path, int flags, mode_t mode) override {
+        if ((flags & (O_WRONLY | O_RDWR)) && InFolder(path) && mode_ != NothingMovesIn &&
+            ++writeOpens_ > (mode_ == FullDisk ? 0 : 3))
+            return Fail(ENOSPC);
+        return EnvWrapper::Open(path, flags, mode);
+    }
+    int Unlink(const char* path) override {
+        if (mode_ == FullDiskAfterThreeAndUndeletable && std::string(path) == folder_ + "top-one.pl")
+            return Fail(EPERM);
+        return EnvWrapper::Unlink(path);
+    }
+    int Rename(const char* from, const char* to) override {
+        if (mode_ == NothingMovesIn && InFolder(to)) return Fail(EIO);
+        return EnvWrapper::Rename(from, to);
+    }
+    int RenameNoReplace(const char* from, const char* to) override {
+        if (mode_ == NothingMovesIn && InFolder(to)) return Fail(EIO);
+        return EnvWrapper::RenameNoReplace(from, to);
+    }
+
+private:
+    // Directly in the folder, not in a folder below it.
+    bool InFolder(const char* path) const {
+        const std::string p(path);
+        return p.rfind(folder_, 0) == 0 && p.find('/', folder_.size()) == std::string::npos;
+    }
+    static int Fail(int err) {
+        errno = err;
+        return -1;
+    }
+    std::string folder_;
+    Mode mode_;
+    int writeOpens_ = 0;
+};
+
+// A renewal that fails part way puts every former file back byte for byte
+// (not only the list files); when even that fails, the folder holding them
+// stays and the log names it.
+TEST_F(ListBackupTest, RenewThatFailsForGoodLosesNoFile) {
+    const std::string archive = archives.file("lists.bak");
+    ASSERT_EQ(1, CSongListMgr::BackupList(lists.file("main.pl"), archive));
+    qztest::WriteFileBytes(lists.file("top-one.pl"), "newer than the backup");
+    qztest::WriteFileBytes(lists.file("notes.txt"), "not a list file");
+    const std::map<std::string, std::string> before = FolderContents(lists.path());
+    const std::vector<std::string> foldersBefore = AllSubfolders(lists.path());
+
+    for (LastingFailures::Mode mode : {LastingFailures::FullDisk,
+                                       LastingFailures::FullDiskAfterThreeAndUndeletable,
+                                       LastingFailures::NothingMovesIn}) {
+        SCOPED_TRACE(mode);
+        std::vector<std::string> logged;
+        QzLog::SetLogObserver([&](const std::string& log, int, const std::string& source,
+                                  const std::string& message) {
+            logged.push_back(log + "|" + source + "|" + message);
+        });
+        LastingFailures failing(QzPlatform::NativePath(lists.path()), mode);
+        QzPlatform::SetEnv(&failing);
+        const int result = CSongListMgr::RenewList(archive, "main.pl", lists.path());
+        QzPlatform::SetEnv(nullptr);
+        QzLog::SetLogObserver(nullptr);
+        EXPECT_EQ(0, result);
+
+        std::vector<std::string> added;
+        for (const std::string& folder : AllSubfolders(lists.path()))
+            if (std::find(foldersBefore.begin(), foldersBefore.end(), folder) == foldersBefore.end())
+                added.push_back(folder);
+        if (mode != LastingFailures::NothingMovesIn) {
+            std::map<std::string, std::string> after = FolderContents(lists.path());
+            // A restored file that would not go stays beside the originals.
+            if (mode == LastingFailures::FullDiskAfterThreeAndUndeletable) after.erase("empty.pl");
+            std::map<std::string, std::string> expected = before;
+            if (mode == LastingFailures::FullDiskAfterThreeAndUndeletable) expected.erase("empty.pl");
+            EXPECT_EQ(expected, after);
+            EXPECT_TRUE(added.empty());
+            EXPECT_TRUE(logged.empty());
+            continue;
+        }
+        // Nothing could move back: the originals are all in the one folder the
+        // log names.
+        ASSERT_EQ(added.size(), 1u);
+        EXPECT_EQ(before, FolderContents(added[0]));
+        ASSERT_EQ(logged.size(), 1u);
+        std::string name;
+        QzLib::Dir::GetShortFileName(added[0], name);
+        EXPECT_NE(logged[0].find(name), std::string::npos) << logged[0];
+        EXPECT_EQ(logged[0].rfind("BaseDataDef|CSongListMgr::RenewList|", 0), 0u) << logged[0];
+        // Put back by hand for the next case.
+        for (const auto& kv : before) qztest::WriteFileBytes(lists.file(kv.first), kv.second);
+        QzLib::Dir::ClearDir(added[0], "");
+        QzLib::Dir::DeleteDir(added[0]);
+    }
 }
 
 TEST(ScrambleArchive, IsItsOwnInverseAndReportsMissingFiles) {

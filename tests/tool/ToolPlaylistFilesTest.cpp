@@ -84,6 +84,9 @@ TEST(ToolPlaylistFiles, FormatByExtensionOrForcedAndUnknownExtensionsRefused) {
     RunResult badFormat = s.ToolOn({"export", kDefault, s.Scratch() + "a.m3u", "--format", "wav"});
     EXPECT_EQ(2, badFormat.status);
     EXPECT_TRUE(Has(badFormat.err, "unknown --format \"wav\"")) << badFormat.err;
+    RunResult badEncoding = s.ToolOn({"import", kRunning, s.Scratch() + "list.txt", "--format=xspf", "--encoding", "gbk"});
+    EXPECT_EQ(2, badEncoding.status);
+    EXPECT_TRUE(Has(badEncoding.err, "--encoding is for .m3u and .pls")) << badEncoding.err;
 
     // Our own compact list file goes both ways through the same commands.
     ASSERT_EQ(0, s.ToolOn({"export", kDefault, s.Scratch() + "own.qzl"}).status);

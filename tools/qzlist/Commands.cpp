@@ -722,8 +722,9 @@ int CmdImport(Session& s, Args& a) {
     const SongSource src = OpenSongSource(s, a, "file", [&](const std::string& file) {
         // Standard input has no extension: the compact list file unless --format says.
         format = ChooseFormat(file, file == "-" && forced.empty() ? std::string("qzl") : forced, false);
-        if (format.kind != FileKind::Playlist && !encoding.empty())
-            throw UsageError("import: --encoding is for play lists of other players");
+        if (!encoding.empty() && format.playlist != QzInterchange::PlaylistFormat::M3U &&
+            format.playlist != QzInterchange::PlaylistFormat::PLS)
+            throw UsageError("import: --encoding is for .m3u and .pls files (m3u8 is UTF-8, xspf says its own)");
     });
     std::vector<CSongInfoBase*> songs;
     if (format.kind == FileKind::Old) {

@@ -63,6 +63,91 @@ std::string Str2Lower(const std::string& s) {
     return out;
 }
 
+namespace {
+
+// The simple lower-case mapping of the upper-case letters that GBK and the
+// four-byte GB18030 sequences carry: Latin-1, Latin Extended-A, Greek,
+// Cyrillic, Roman numerals, full-width Latin.
+char16_t LowerUnit(char16_t c) {
+    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+    if (c >= 0x100 && c <= 0x17F) {
+        if (c == 0x178) return 0xFF;
+        if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+        // Pairs start on an even code point, except in these two runs.
+        const bool oddFirst = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        return (c % 2 == 1) == oddFirst ? c + 1 : c;
+    }
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;
+    if (c == 0x386) return 0x3AC;
+    if (c >= 0x388 && c <= 0x38A) return c + 37;
+    if (c == 0x38C) return 0x3CC;
+    if (c == 0x38E || c == 0x38F) return c + 63;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    if (c >= 0x2160 && c <= 0x216F) return c + 0x10;
+    if (c >= 0xFF21 && c <= 0xFF3A) return c + 0x20;
+    return c;
+}
+
+// One character through UTF-16: its lower-case form, or itself.
+void AppendLowered(const char* bytes, size_t n, std::string& out) {
+    std::u16string wide;
+    std::string lowered;
+    if (QzPlatform::GbkToUtf16(std::string(bytes, n), wide) && wide.size() == 1) {
+        const char16_t lower = LowerUnit(wide[0]);
+        if (lower != wide[0] && QzPlatform::Utf16ToGbk(std::u16string(1, lower), lowered)) {
+            out += lowered;
+            return;
+        }
+    }
+    out.append(bytes, n);
+}
+
+}  // namespace
+
+std::string FoldCase(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    const size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 0x20) : static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const unsigned char t = i + 1 < n ? static_cast<unsigned char>(s[i + 1]) : 0;
+        if (IsLeadByte(c) && t >= 0x40 && t <= 0xFE && t != 0x7F) {
+            // The GBK letters with a lower-case partner in GBK lie in four
+            // runs, each at a fixed distance from its lower case.
+            int shift = 0;
+            if (c == 0xA2 && t >= 0xF1 && t <= 0xFA) shift = -0x50;       // Roman numerals
+            else if (c == 0xA3 && t >= 0xC1 && t <= 0xDA) shift = 0x20;  // full-width Latin
+            else if (c == 0xA6 && t >= 0xA1 && t <= 0xB8) shift = 0x20;  // Greek
+            else if (c == 0xA7 && t >= 0xA1 && t <= 0xC1) shift = 0x30;  // Cyrillic
+            if (c == 0xA2 && (t == 0xFB || t == 0xFC)) {
+                AppendLowered(s.data() + i, 2, out);  // lower case is four bytes
+            } else {
+                out += static_cast<char>(c);
+                out += static_cast<char>(t + shift);
+            }
+            i += 2;
+            continue;
+        }
+        if (IsLeadByte(c) && t >= 0x30 && t <= 0x39 && i + 3 < n &&
+            IsLeadByte(static_cast<unsigned char>(s[i + 2])) && s[i + 3] >= '0' && s[i + 3] <= '9') {
+            AppendLowered(s.data() + i, 4, out);
+            i += 4;
+            continue;
+        }
+        // Not GBK: kept, taken in the units Str2Lower takes.
+        const size_t len = CharLen(s, i);
+        out.append(s, i, len);
+        i += len;
+    }
+    return out;
+}
+
 int Tokenize(const std::string& s, const std::string& delimiters, std::vector<std::string>& out) {
     out.clear();
     size_t start = 0;

@@ -20,6 +20,15 @@ QZDATADEF_API std::string FormatV(const char* fmt, va_list args) __attribute__((
 // characters are kept as they are.
 QZDATADEF_API std::string Str2Lower(const std::string& s);
 
+// The string with every letter that has a lower-case form folded to it, for
+// comparing texts that differ only in letter case: ASCII, and the letters GBK
+// holds (full-width Latin, Greek, Cyrillic, Roman numerals); a four-byte
+// GB18030 sequence of an upper-case Latin (Latin-1, Latin Extended-A), Greek
+// or Cyrillic letter becomes its lower-case form (two bytes when GBK holds
+// that, as with "À" and "à"). Every other character is kept, and so are bytes
+// that are not valid GBK.
+QZDATADEF_API std::string FoldCase(const std::string& s);
+
 // Splits `s` at every byte found in `delimiters`; empty pieces are dropped, so
 // "a||b|" gives {"a", "b"}. `out` is cleared first. The number of pieces.
 QZDATADEF_API int Tokenize(const std::string& s, const std::string& delimiters,
