@@ -200,17 +200,15 @@ int CSongListBase::RealLoad() {
 
 void CSongListBase::SetLoadedChildren(std::vector<CSongListBase*>& fresh) {
     // Nodes already in memory may be held by a caller: they stay alive, out of
-    // the tree, as long as this list.
-    for (CSongListBase* child : children)
-        if (child) displacedChildren.push_back(child);
+    // the tree, as long as this list (a host's virtual node only leaves it).
+    for (CSongListBase* child : children) HoldDisplacedChild(child);
     children.swap(fresh);
 }
 
 void CSongListBase::SetLoadedSongs(std::vector<CSongInfoBase*>& fresh) {
     FlushSerials();
     IndexClear();
-    for (CSongInfoBase* song : songs)
-        if (song) displacedSongs.push_back(song);
+    for (CSongInfoBase* song : songs) HoldDisplacedSong(song);
     songs.swap(fresh);
 }
 

@@ -85,10 +85,7 @@ void CSongListBase::Clear() {
     DropPending();
     for (CSongInfoBase* song : songs) delete song;
     songs.clear();
-    for (CSongListBase* node : displacedChildren) delete node;
-    displacedChildren.clear();
-    for (CSongInfoBase* song : displacedSongs) delete song;
-    displacedSongs.clear();
+    DestroyDisplaced();
     virtualFlag = 0;
     properties.clear();
 }
@@ -149,6 +146,8 @@ void CSongListBase::AttachChild(CSongListBase* child, int pos) {
     for (CSongListBase* p = this; p; p = p->parent)
         if (p == child) return;
     // A node stands in one parent only; otherwise two parents would destroy it.
+    // A node displaced by a reload is its new parent's too.
+    ForgetDisplacedChild(child);
     if (child->parent && child->parent != this) {
         std::vector<CSongListBase*>& old = child->parent->children;
         old.erase(std::remove(old.begin(), old.end(), child), old.end());
@@ -162,6 +161,8 @@ void CSongListBase::AttachChild(CSongListBase* child, int pos) {
 
 void CSongListBase::DettachChild(CSongListBase* child) {
     if (!child) return;
+    // Detached, a displaced node is the caller's.
+    ForgetDisplacedChild(child);
     child->parent = nullptr;
     auto it = std::find(children.begin(), children.end(), child);
     if (it != children.end()) children.erase(it);

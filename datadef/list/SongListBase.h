@@ -282,9 +282,28 @@ private:
     // whose key changed after it was entered is still taken out when it leaves.
     std::unordered_map<CSongInfoBase*, std::string> indexKeyOf;
     // Songs and nodes displaced when contents are read over contents already
-    // in memory: a caller may still hold them, so they live as long as the list.
+    // in memory: a caller may still hold them, so they live as long as the
+    // list, unless they pass to another owner meanwhile (datadef/list/
+    // ListDisplaced.cpp). A displaced song is the list's only while the
+    // process-wide record of displaced songs names this list for it; a
+    // displaced node keeps this list as its parent.
     std::vector<CSongInfoBase*> displacedSongs;
     std::vector<CSongListBase*> displacedChildren;
+    void HoldDisplacedSong(CSongInfoBase* song);
+    void HoldDisplacedChild(CSongListBase* child);
+    // `child` leaves the displaced nodes of its parent (it was detached or
+    // attached elsewhere). Nothing when it is not displaced.
+    static void ForgetDisplacedChild(CSongListBase* child);
+    // The song is no longer held as displaced: by any list when `holder` is
+    // null (it was destroyed or handed to a list), else only by `holder`.
+    static void ForgetDisplacedSong(const CSongInfoBase* song, const CSongListBase* holder);
+    static void ForgetDisplacedSongs(const std::vector<CSongInfoBase*>& songs);
+    // Destroys what this list still holds as displaced.
+    void DestroyDisplaced();
+    // Takes every virtual node of the subtree (a host's, not a copy this tree
+    // owns) out of it, so that the subtree can be destroyed on another thread
+    // while the host goes on using its nodes. The number taken out.
+    size_t TakeOutVirtualLists();
     // A re-pairing not yet written to the songs: songs[0, pendingEnd) take
     // pendingCounter, pendingCounter - 1, ... Appending with re-pairing renumbers
     // every song before it; successive appends supersede each other, so only

@@ -162,6 +162,8 @@ unsigned int CSongListBase::InsertOneSong(int pos, CSongInfoBase* song, int rePa
     const bool numbered = SetVecSongsSortIndex(song) != 0;
     song->SetAddTime(Now32());
     song->SetParent(this);
+    // A song that a reload displaced is this list's now, not the displacer's.
+    ForgetDisplacedSong(song, nullptr);
     songs.insert(songs.begin() + index, song);
     AddSongIndex(song);
     if (numbered && rePair) RePairUpTo(index + 1, index, 1);
@@ -188,6 +190,7 @@ unsigned int CSongListBase::InsetSongs(int pos, const std::vector<CSongInfoBase*
         fresh.push_back(song);
     }
     if (pendingEnd > index) FlushSerials();
+    ForgetDisplacedSongs(fresh);
     songs.insert(songs.begin() + index, fresh.begin(), fresh.end());
     for (CSongInfoBase* song : fresh) AddSongIndex(song);
     if (numbered && rePair && !fresh.empty()) RePairUpTo(index + fresh.size(), index, fresh.size());
@@ -210,6 +213,7 @@ CSongInfoBase* CSongListBase::ReplaceSong(int pos, CSongInfoBase* song) {
         RemoveSongIndex(old);
     }
     song->SetParent(this);
+    ForgetDisplacedSong(song, nullptr);
     songs[pos] = song;
     AddSongIndex(song);
     return old;
@@ -251,6 +255,9 @@ unsigned int CSongListBase::DeleteSongs(const std::vector<CSongInfoBase*>& doome
         }
     }
     songs.resize(keep);
+    // Every song given is destroyed here, one that a reload displaced too: no
+    // list may destroy it again.
+    ForgetDisplacedSongs(distinct);
     for (CSongInfoBase* song : distinct) delete song;
     return found;
 }
@@ -322,6 +329,7 @@ unsigned int CSongListBase::AttachSongInfo(std::vector<CSongInfoBase*>& in) {
     FlushSerials();
     if (&in != &songs) {
         in.erase(std::remove(in.begin(), in.end(), nullptr), in.end());
+        ForgetDisplacedSongs(in);
         if (!songs.empty()) {
             songs.reserve(songs.size() + in.size());
             for (CSongInfoBase* song : in) {
@@ -387,6 +395,7 @@ unsigned int CSongListBase::AttachReadySongs(std::vector<CSongInfoBase*>& in,
     // numbered there, each is given this list (it names it already) and the
     // largest serial becomes the list's; nothing is re-paired.
     if (ready.owner != this || !songs.empty() || &in == &songs) return AttachSongInfo(in);
+    ForgetDisplacedSongs(in);
     loaded = 1;
     loadingState = ListLoadingComplete;
     songs.swap(in);
@@ -401,6 +410,7 @@ void CSongListBase::DetachSongInfo(std::vector<CSongInfoBase*>* out) {
     if (out && out != &songs) songs.swap(*out);
     // Whatever the list holds now leaves it: the index must not name it.
     IndexClear();
+    ForgetDisplacedSongs(songs);
     for (CSongInfoBase* song : songs) delete song;
     songs.clear();
 }

@@ -152,6 +152,11 @@ int CSongListMgr::DeleteSongList(CSongListBase* list) {
 
 void CSongListMgr::_DeleteSongListInThread(CSongListBase* list) {
     if (!list) return;
+    // The host's virtual lists are not the tree's: they leave it here, on the
+    // caller's thread, so that the thread below never reads or writes a node
+    // (or a vector of nodes) that the host may attach elsewhere meanwhile.
+    // They live on, and so do the handles that name them.
+    list->TakeOutVirtualLists();
     OnListDelete(list);
     // The list has left the tree and no handle names it any more, so nothing
     // else can reach it: the thread may destroy it without any lock.

@@ -123,6 +123,11 @@ public:
     int GetListAllSongInfos(CSongListBase* list, std::vector<CSongInfoBase*>& out);
     int MoveSongsInList(CSongListBase* list, const std::vector<int>& positions, int pos,
                         std::vector<int>& newPositions);
+    // Empties the tree at once and destroys the former top list on an idle
+    // thread; always 1. The host's virtual lists anywhere in the old tree
+    // leave it first, on the calling thread (their parent becomes null; their
+    // handles stay valid), so the host may attach them to the new tree at
+    // once: the thread touches nothing the host still reaches.
     int ClearAll();
 
     // ---- Selection and search (Selection.cpp) -------------------------
@@ -198,6 +203,8 @@ public:
     // fails (or the power fails) the previous archive stays. (It used to be
     // deleted first, so a failed backup left no archive at all.) An archive
     // that cannot be replaced (read-only, a folder) gives 0 before any work.
+    // On failure errno tells the system's reason (0 for a set that is not
+    // usable), and the log "BaseDataDef" says it too.
     static int BackupList(const std::string& mainFile, const std::string& archive);
     // Puts the archived list files back into `folder`, after proving that
     // they are usable; the archive is left exactly as it was. The folder's

@@ -92,6 +92,9 @@ int CSongListMgr::RemoveSongInfo(CSongListBase* list, const std::vector<CSongInf
         return 0;
     }
     const std::unordered_set<CSongInfoBase*> out(songs.begin(), songs.end());
+    // A song that a reload displaced from this list is handed over as well:
+    // the caller owns it from now on.
+    for (CSongInfoBase* song : songs) CSongListBase::ForgetDisplacedSong(song, list);
     auto keepEnd = std::stable_partition(vec->begin(), vec->end(),
                                          [&](CSongInfoBase* s) { return out.count(s) == 0; });
     for (auto it = keepEnd; it != vec->end(); ++it) {

@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -234,7 +235,12 @@ int CSongListMgr::BackupList(const std::string& mainFile, const std::string& arc
     std::string mainName;
     QzLib::Dir::GetShortFileName(mainFile, mainName);
 
+    // The system's reason for the first step that failed, kept for the
+    // caller (errno) and the log through the clean-up that follows.
+    int err = 0;
+    errno = 0;
     int ok = CopyListFiles(folder, temp) && IsListValid(temp + "\\" + mainName);
+    if (!ok) err = errno;
     if (ok) {
         // Made and scrambled beside its place, then moved there in one step:
         // the archive path never holds a partial or unscrambled archive.
@@ -243,9 +249,17 @@ int CSongListMgr::BackupList(const std::string& mainFile, const std::string& arc
         ok = QzBackup::ListFilesIn(folder, files) && QzLib::Filezip::Compress(files, made) &&
              ScrambleArchive(made) == 0 &&
              QzPlatform::ReplaceFile(made, archive);
-        if (!ok) QzPlatform::DeleteFile(made);
+        if (!ok) {
+            err = errno;
+            QzPlatform::DeleteFile(made);
+        }
     }
     RemoveTempFolder(temp);
+    if (!ok) {
+        YL_Log("BaseDataDef", 0, "CSongListMgr::BackupList", "backup failed[%s], errno = %d: %s", archive.c_str(), err,
+               err ? std::strerror(err) : "no system error");
+        errno = err;
+    }
     return ok;
 }
 

@@ -4,6 +4,7 @@
 
 #include "datadef/persist/Loading.h"
 
+#include "datadef/host/platform/NoDestructorImpl.h"
 #include "datadef/host/platform/Platform.h"
 #include "datadef/list/SongListBase.h"
 #include "datadef/manager/SongListMgr.h"
@@ -15,8 +16,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <iterator>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 void DebugTrace(const char* format, ...) {
     char buffer[2048];
@@ -33,10 +35,15 @@ namespace QzLoading {
 
 namespace {
 
-std::mutex g_managersLock;
-std::unordered_set<const CSongListMgr*>& Managers() {
-    static std::unordered_set<const CSongListMgr*> set;
-    return set;
+struct LiveJobs {
+    std::mutex lock;
+    std::unordered_map<uint64_t, const CSongListMgr*> manager;  // guarded by lock
+    uint64_t next = 1;                                           // guarded by lock
+};
+// Items may run on a host's threads until the very end of the process.
+LiveJobs& Jobs() {
+    static QzPlatform::NoDestructor<LiveJobs> jobs;
+    return *jobs;
 }
 
 std::atomic<size_t> g_liveJobs{0};
@@ -47,19 +54,32 @@ void NoteJobReleased() { --g_liveJobs; }
 
 }  // namespace
 
-void RegisterManager(const CSongListMgr* mgr) {
-    std::lock_guard<std::mutex> lock(g_managersLock);
-    Managers().insert(mgr);
+uint64_t RegisterJob(const CSongListMgr* mgr) {
+    LiveJobs& jobs = Jobs();
+    std::lock_guard<std::mutex> lock(jobs.lock);
+    const uint64_t id = jobs.next++;
+    jobs.manager[id] = mgr;
+    return id;
 }
 
-void UnregisterManager(const CSongListMgr* mgr) {
-    std::lock_guard<std::mutex> lock(g_managersLock);
-    Managers().erase(mgr);
+void EndJob(uint64_t job) {
+    LiveJobs& jobs = Jobs();
+    std::lock_guard<std::mutex> lock(jobs.lock);
+    jobs.manager.erase(job);
 }
 
-bool IsManagerAlive(const CSongListMgr* mgr) {
-    std::lock_guard<std::mutex> lock(g_managersLock);
-    return Managers().count(mgr) != 0;
+void EndJobsOf(const CSongListMgr* mgr) {
+    LiveJobs& jobs = Jobs();
+    std::lock_guard<std::mutex> lock(jobs.lock);
+    for (auto it = jobs.manager.begin(); it != jobs.manager.end();)
+        it = it->second == mgr ? jobs.manager.erase(it) : std::next(it);
+}
+
+bool IsJobLive(uint64_t job, const CSongListMgr* mgr) {
+    LiveJobs& jobs = Jobs();
+    std::lock_guard<std::mutex> lock(jobs.lock);
+    auto it = jobs.manager.find(job);
+    return it != jobs.manager.end() && it->second == mgr;
 }
 
 size_t LiveJobCount() { return g_liveJobs.load(); }
@@ -140,8 +160,9 @@ int LoadingAccess::OverlappedWorker(void*, work_context* context, void* param) {
 
 int LoadingAccess::ResultUI(void* object, work_context* context, void* param) {
     CSongListMgr* mgr = static_cast<CSongListMgr*>(object);
-    if (!mgr || !QzLoading::IsManagerAlive(mgr)) {
-        delete static_cast<loading_result*>(param);
+    loading_result* result = static_cast<loading_result*>(param);
+    if (!mgr || !result || !QzLoading::IsJobLive(result->job, mgr)) {
+        delete result;
         return 0;
     }
     try {
@@ -153,8 +174,9 @@ int LoadingAccess::ResultUI(void* object, work_context* context, void* param) {
 
 int LoadingAccess::ReadUI(void* object, work_context* context, void* param) {
     CSongListMgr* mgr = static_cast<CSongListMgr*>(object);
-    if (!mgr || !QzLoading::IsManagerAlive(mgr)) {
-        overlapped_read::ReleaseRead(static_cast<overlapped_read*>(param));
+    overlapped_read* read = static_cast<overlapped_read*>(param);
+    if (!mgr || !read || !QzLoading::IsJobLive(QzLoading::ReadJob(read), mgr)) {
+        overlapped_read::ReleaseRead(read);
         return 0;
     }
     try {
@@ -221,10 +243,12 @@ bool CSongListMgr::StartLoading(IWorkQueueData* queueData, IListLoadingListener*
             fn = &LoadingAccess::OverlappedWorker;
         if (!fn) return false;
 
-        QzLoading::RegisterManager(this);
+        job->id = QzLoading::RegisterJob(this);
         if (queue->QueueWorkItem("CSongListMgr.StartLoading", WorkTargetWorker, fn, this,
-                                 job.get()) < 0)
+                                 job.get()) < 0) {
+            QzLoading::EndJob(job->id);
             return false;
+        }
         job.release();
         return true;
     } catch (...) {
@@ -235,7 +259,7 @@ bool CSongListMgr::StartLoading(IWorkQueueData* queueData, IListLoadingListener*
 void CSongListMgr::EnsureLoadingExit() {
     loadingState = ListLoadingExit;
     // Items still in the host's queue must not reach a manager that is going.
-    QzLoading::UnregisterManager(this);
+    QzLoading::EndJobsOf(this);
 }
 
 void CSongListMgr::InitLoadingState() {
@@ -254,10 +278,12 @@ int CSongListMgr::AsyncLoadingWorkFunc(work_context*, void* param) {
         copy->DetachSongInfo(nullptr);
         if (copy->IsSongListNode()) copy->RealLoadSongInfo();
         loading_result* result = QzLoading::ListResult(pair.first, copy);
+        result->job = job->id;
         result->ready = QzListImpl::MakeSongsReady(result->songs, pair.first);
         PostResult(job->queue, "AsyncLoadingWorkFunc.1", job->manager, result);
     }
     loading_result* last = new loading_result;
+    last->job = job->id;
     last->list = job->top;
     last->fullName = job->copy->GetFullName();
     last->final = true;
@@ -278,6 +304,8 @@ int CSongListMgr::OnLoadingCompleteUIWorkFunc(work_context* context, void* param
             std::vector<CSongListBase*>* children = rootList->GetChildrenVector();
             if (!children->empty()) top = children->front();
         }
+        // The job has handed over all it had: nothing of it may come after.
+        QzLoading::EndJob(result->job);
         if (result->list == top) {
             MarkTreeLoaded();
             loadingState = ListLoadingComplete;
@@ -329,7 +357,10 @@ int CSongListMgr::OnLoadingOverlappedCompleteUIWorkFunc(work_context* context, v
         return 0;
     }
     loading_result* result = QzLoading::TakeReadResult(read);
-    if (!result) result = QzLoading::ListResult(read->list, read->copy);
+    if (!result) {
+        result = QzLoading::ListResult(read->list, read->copy);
+        result->job = QzLoading::ReadJob(read);
+    }
     OnLoadingCompleteUIWorkFunc(context, result);
     overlapped_read::ReleaseRead(read);
     return 0;

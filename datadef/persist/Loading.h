@@ -47,6 +47,7 @@ public:
 // One StartLoading run: made on the UI thread, owned and released by the
 // worker (or, after a cancellation, once the last read has let go of it).
 struct QZDATADEF_API loading_job {
+    uint64_t id = 0;  // never reused; its items carry it
     IWorkQueue* queue = nullptr;
     CSongListMgr* manager = nullptr;
     CSongListBase* copy = nullptr;  // deep copy of the top list; owned
@@ -63,6 +64,7 @@ struct QZDATADEF_API loading_job {
 // What the background side hands to the UI thread: once per list, and once
 // (final) at the end of a job.
 struct QZDATADEF_API loading_result {
+    uint64_t job = 0;               // the job that made it (loading_job::id)
     CSongListBase* list = nullptr;  // the live list to receive the songs
     std::string fullName;           // its full name when the copy was made
     std::vector<CSongInfoBase*> songs;

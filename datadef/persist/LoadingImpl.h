@@ -5,6 +5,7 @@
 #include "datadef/persist/Loading.h"
 
 #include <cstddef>
+#include <cstdint>
 
 class CSongListBase;
 class CSongListMgr;
@@ -14,12 +15,19 @@ void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 namespace QzLoading {
 
-// The managers that may still receive loader items: a manager enters when it
-// starts a load and leaves when its loading ends (it is going away). Items
-// that reach a manager not in the set only release what they carry.
-void RegisterManager(const CSongListMgr* mgr);
-void UnregisterManager(const CSongListMgr* mgr);
-bool IsManagerAlive(const CSongListMgr* mgr);
+// The jobs whose items may still be handed to their manager. A job gets a
+// number that is never given again when it starts and leaves the set when
+// its final record has been handed over, or when its manager's loading ends
+// (the manager is going away). An item is matched by its job's number and
+// manager, never by the manager's address alone: a manager made where a
+// destroyed one stood must not receive the old job's records. Items of a job
+// not in the set only release what they carry.
+uint64_t RegisterJob(const CSongListMgr* mgr);
+void EndJob(uint64_t job);
+void EndJobsOf(const CSongListMgr* mgr);
+bool IsJobLive(uint64_t job, const CSongListMgr* mgr);
+// The job number of a read made by overlapped_read::Create.
+uint64_t ReadJob(const overlapped_read* read);
 
 // Jobs and overlapped reads not yet released, for tests that prove nothing
 // is left behind.

@@ -25,6 +25,7 @@ constexpr uint32_t kWaitSliceMs = 1000;
 // What Create makes: the request and the record for the UI thread that its
 // completion prepares.
 struct ReadRecord : overlapped_read {
+    uint64_t job = 0;  // loading_job::id of the job that started it
     loading_result* result = nullptr;
     ~ReadRecord() { delete result; }
 };
@@ -52,6 +53,7 @@ int ReadCompleteThunk(void* object, work_context* context, void* param) {
 
 void PostFinal(loading_job* job) {
     loading_result* result = new loading_result;
+    result->job = job->id;
     result->list = job->top;
     result->fullName = job->copy->GetFullName();
     result->final = true;
@@ -78,6 +80,10 @@ void DrainThenRelease(std::vector<QzPlatform::Event*> events, loading_job* job) 
 }
 
 }  // namespace
+
+uint64_t QzLoading::ReadJob(const overlapped_read* read) {
+    return static_cast<const ReadRecord*>(read)->job;
+}
 
 loading_result* QzLoading::TakeReadResult(overlapped_read* read) {
     ReadRecord* record = static_cast<ReadRecord*>(read);
@@ -165,6 +171,7 @@ int overlapped_read::OnReadComplete(work_context* context, void*) {
     // would read.
     if (!damaged) {
         loading_result* result = QzLoading::ListResult(list, copy);
+        result->job = static_cast<ReadRecord*>(this)->job;
         result->ready = QzListImpl::MakeSongsReady(result->songs, list);
         static_cast<ReadRecord*>(this)->result = result;
     }
@@ -190,6 +197,7 @@ int CSongListMgr::AsyncLoadingOverlappedWorkFunc(work_context* context, void* pa
         // the live list's); no read touches this list yet.
         pair.second->DetachSongInfo(nullptr);
         overlapped_read* read = overlapped_read::Create();
+        static_cast<ReadRecord*>(read)->job = job->id;
         read->list = pair.first;
         read->manager = job->manager;
         read->copy = pair.second;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -37,6 +38,8 @@ protected:
         QzLog::SetLogObserver(nullptr);
         QzLog::SetUserActObserver(nullptr);
         QzLog::SetLogFolder("");
+        QzLog::SetLogLimit(1u << 20, 3);
+        QzLog::SetLogLevel(0);
     }
     qztest::TempDir dir;
 };
@@ -105,6 +108,48 @@ TEST_F(LogTest, FolderIsMadeAndLinesFromManyThreadsNeverInterleave) {
         EXPECT_EQ(i, next[t]++);
         EXPECT_EQ(std::string(tail), std::string(200, 'p'));
     }
+}
+
+TEST_F(LogTest, AFullLogMovesAsideAndOnlyTheNewestFilesAreKept) {
+    QzLog::SetLogLimit(1000, 2);
+    // Lines of 24 + 4 + 8 + 2 + 100 + 1 = 139 bytes: seven to a file.
+    const std::string text(100, 'x');
+    for (int i = 0; i < 40; ++i) YL_Log("BaseDataDef", 0, "CSongLi", "%s", (std::to_string(i % 10) + text).c_str());
+    const std::string log = dir.file("BaseDataDef");
+    for (const std::string& f : {log, log + ".1", log + ".2"}) {
+        ASSERT_TRUE(std::filesystem::exists(f)) << f;
+        EXPECT_LE(std::filesystem::file_size(f), 1000u) << f;
+        EXPECT_GT(std::filesystem::file_size(f), 0u) << f;
+    }
+    EXPECT_FALSE(std::filesystem::exists(log + ".3"));
+    // The newest line is in the current file; a file moved aside is full.
+    const std::vector<std::string> current = Lines(qztest::ReadFileBytes(log));
+    ASSERT_FALSE(current.empty());
+    EXPECT_EQ(current.back().substr(24), "[0] CSongLi: 9" + text);
+    EXPECT_EQ(Lines(qztest::ReadFileBytes(log + ".1")).size(), 7u);
+    EXPECT_EQ(Lines(qztest::ReadFileBytes(log + ".2")).size(), 7u);
+}
+
+TEST_F(LogTest, TurnedDownTheFilesKeepOnlyTheLevelsAskedForAndObserversHearAll) {
+    int heard = 0;
+    QzLog::SetLogObserver([&](const std::string&, int, const std::string&, const std::string&) { ++heard; });
+    QzLog::SetLogLevel(2);
+    EXPECT_EQ(2, QzLog::GetLogLevel());
+    YL_Log("BaseData.txt", 0, "CSongListBase", "load suc[x]");
+    YL_Log("BaseData.txt", 2, "CSongListMgr", "alert");
+    EXPECT_EQ(std::vector<std::string>{"[2] CSongListMgr: alert"},
+              [&] {
+                  std::vector<std::string> rest;
+                  for (const std::string& l : Lines(qztest::ReadFileBytes(dir.file("BaseData.txt"))))
+                      rest.push_back(l.substr(24));
+                  return rest;
+              }());
+    QzLog::SetLogLevel(QzLog::kLogOff);
+    YL_Log("Other.txt", 2, "CSongListMgr", "alert");
+    LogUserActMsg("SAVEXMLRES", "m", nullptr, false);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Other.txt")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("UserActMsg.txt")));
+    EXPECT_EQ(3, heard);
 }
 
 }  // namespace

@@ -283,3 +283,58 @@ TEST(ManagerLifecycle, ClearAllEmptiesAtOnceAndDestroysInTheBackground) {
     ASSERT_EQ(1, mgr.GetChildrenVector_s(rootProbe->GetParent(), kids));
     EXPECT_EQ(1u, kids->size());
 }
+
+TEST(ManagerLifecycle, ClearAllLetsTheHostReattachItsVirtualListsAtOnce) {
+    // The host's own virtual lists stand among the old tree's lists, first in
+    // a group and deeper down; right after ClearAll it attaches them to the
+    // new tree while the old one is destroyed in the background.
+    TestFactory factory;
+    CSongListMgr mgr(&factory);
+    StdTree t = BuildStdTree(mgr);
+    for (int i = 0; i < 20; ++i) {
+        CSongListBase* pad = NewList("pad" + std::to_string(i));
+        t.group1->AttachChild(pad, -1);
+        FillSongs(pad, 200);
+    }
+    CSongListBase* first = NewList("mine");
+    first->SetVirtual(1);
+    t.group1->AttachChild(first, 0);
+    CSongListBase* nested = NewList("nested");
+    nested->SetVirtual(1);
+    FillSongs(nested, 3);
+    t.second->AttachChild(nested, -1);
+    // A copy of a virtual list is the tree's own: it goes with the tree.
+    CSongListBase* copied = NewList("copied");
+    copied->SetVirtual(1);
+    CSongListBase* source = NewList("source");
+    source->AttachChild(copied, -1);
+    CSongListBase* sourceCopy = source->Clone();
+    sourceCopy->SetName("copy");
+    t.group2->AttachChild(sourceCopy, -1);
+    source->DettachChild(copied);
+    delete source;
+    const int hostLists = 3;  // first, nested, copied
+
+    EXPECT_EQ(1, mgr.ClearAll());
+    // Out of the old tree before the thread starts, on this thread.
+    EXPECT_EQ(nullptr, first->GetParent());
+    EXPECT_EQ(nullptr, nested->GetParent());
+
+    StdTree fresh = BuildStdTree(mgr);
+    fresh.group1->AttachChild(first, 0);
+    fresh.group2->AttachChild(nested, -1);
+    EXPECT_EQ(fresh.group1, first->GetParent());
+    EXPECT_EQ(fresh.group2, nested->GetParent());
+
+    // The old tree goes whole (the virtual copy with it), the host's stay.
+    const int freshLists = 7;  // root, top, group1, group2, radio, default, second
+    EXPECT_TRUE(CountedList::WaitAliveAtMost(freshLists + hostLists));
+    EXPECT_EQ(freshLists + hostLists, CountedList::Alive());
+    EXPECT_EQ(3, nested->CountSongs());
+    EXPECT_EQ("mine", (*fresh.group1->GetChildrenVector())[0]->GetName());
+    fresh.group1->DettachChild(first);
+    fresh.group2->DettachChild(nested);
+    delete first;
+    delete nested;
+    delete copied;
+}

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <condition_variable>
 #include <cstdio>
 #include <thread>
@@ -192,6 +193,48 @@ TEST_F(Loading, ResultsForListsNoLongerClaimedAreNotAttachedTwice) {
     queue.RunAll();
     EXPECT_EQ(plans[0].songs, SongNames(def));
     EXPECT_TRUE(listener.About(def).empty());
+}
+
+TEST_F(Loading, ANewManagerWhereTheOldStoodGetsNoneOfTheOldJobsRecords) {
+    Build(RealTree());
+    RecordingQueue queue;
+    RecordingListener oldListener, listener;
+    ASSERT_TRUE(mgr->SetLoadingMethod(LoadMethodWorker));
+    ASSERT_TRUE(mgr->StartLoading(&queue, &oldListener));
+    queue.RunFirst();  // the worker's pass; its records are now queued
+    const size_t oldRecords = queue.items.size();
+    ASSERT_GT(oldRecords, 1u);
+
+    // The host destroys its manager and makes a new one at the very same
+    // address (as delete then new nearly always does), with a tree of the
+    // same names, and loads it.
+    CSongListMgr* place = mgr.release();
+    place->~CSongListMgr();
+    new (place) CSongListMgr(&factory);
+    mgr.reset(place);
+    Build(RealTree());
+    ASSERT_TRUE(mgr->SetLoadingMethod(LoadMethodWorker));
+    ASSERT_TRUE(mgr->StartLoading(&queue, &listener));
+    ASSERT_EQ(place, queue.items.front().object);  // the old records name this address
+
+    // The old records run first: each is only released.
+    for (size_t i = 0; i < oldRecords; ++i) queue.RunFirst();
+    EXPECT_TRUE(listener.heard.empty());
+    EXPECT_FALSE(mgr->IsLoadingComplete());
+    EXPECT_EQ(0, Find(plans[0])->CountSongs());
+
+    queue.RunAll();
+    EXPECT_TRUE(oldListener.heard.empty());
+    EXPECT_EQ(1u, listener.Count("tree"));
+    EXPECT_EQ("tree", listener.heard.back().what);
+    EXPECT_EQ(1, listener.heard.back().a);
+    EXPECT_TRUE(mgr->IsLoadingComplete());
+    for (const ListSpec& s : plans) {
+        if (s.onDemand) continue;
+        EXPECT_EQ(s.songs, SongNames(Find(s))) << s.name;
+        EXPECT_EQ(2u, listener.About(Find(s)).size()) << s.name;
+    }
+    EXPECT_EQ(0u, QzLoading::LiveJobCount());
 }
 
 // A list whose songs are already in memory when its record arrives keeps

@@ -232,5 +232,49 @@ TEST(ToolSafety, WhatCutOffWritersLeftIsRemovedByTheNextWriter) {
     EXPECT_TRUE(Has(r.err, "left by an interrupted save")) << r.err;
 }
 
+TEST(ToolSafety, ABackupHoldsTheCdListsSoThatRenewRestoresTheWholeFolder) {
+    Sample s;
+    const std::string archive = s.Scratch() + "lists.bak";
+    ASSERT_EQ(0, s.ToolOn({"backup", archive}).status);
+    const auto before = Snapshot(s.Lists());
+    const std::string bytes = qztest::ReadFileBytes(archive);
+    const std::string cdBytes = qztest::ReadFileBytes(archive + ".cdlist");
+    ASSERT_FALSE(cdBytes.empty());
+    EXPECT_TRUE(Has(s.Tool({"--help"}).out, "CDList")) << "--help says what a backup holds";
+
+    // The CD lists are lost, and a list with them.
+    std::filesystem::remove_all(s.Lists() + "CDList");
+    ASSERT_EQ(0, s.ToolOn({"delete", kDefault, "1-10"}).status);
+    const RunResult renew = s.ToolOn({"renew", archive});
+    ASSERT_EQ(0, renew.status) << renew.err;
+    EXPECT_EQ(before, Snapshot(s.Lists()));
+    EXPECT_EQ(2u, Tree(s.Lists()).Names("HIFI_CD->乐与怒").size());
+    EXPECT_EQ(bytes, qztest::ReadFileBytes(archive));
+
+    // On a full disk the older backup stays whole and the error says why.
+    const RunResult full = s.FaultyToolOn({"QZ_FAULT_SPACE=0"}, {"backup", archive});
+    EXPECT_EQ(1, full.status);
+    EXPECT_TRUE(Has(full.err, "No space left on device")) << full.err;
+    EXPECT_EQ(bytes, qztest::ReadFileBytes(archive));
+    EXPECT_EQ(cdBytes, qztest::ReadFileBytes(archive + ".cdlist"));
+    EXPECT_EQ(before, Snapshot(s.Lists()));
+    for (const auto& entry : std::filesystem::directory_iterator(s.Scratch()))
+        EXPECT_TRUE(entry.path().filename() == "lists.bak" || entry.path().filename() == "lists.bak.cdlist")
+            << entry.path();
+}
+
+TEST(ToolLog, TheLibrarysLogCanBeTurnedOffFromTheEnvironment) {
+    Sample s;
+    const std::string logs = s.Home() + "log/";
+    std::filesystem::remove_all(logs);
+    // `songs` reads a list file, which the library logs at level 0.
+    ASSERT_EQ(0, RunProgram(QZ_TOOL_PATH, {"-q", s.Lists(), "songs", "默认列表"}, s.Home(), {"QZDATADEF_LOG=off"}).status);
+    EXPECT_FALSE(std::filesystem::exists(logs) && !std::filesystem::is_empty(logs));
+    ASSERT_EQ(0, RunProgram(QZ_TOOL_PATH, {"-q", s.Lists(), "songs", "默认列表"}, s.Home(), {"QZDATADEF_LOG=2"}).status);
+    EXPECT_FALSE(std::filesystem::exists(logs + "BaseDataDef.txt")) << "routine loads are level 0";
+    ASSERT_EQ(0, s.Tool({"-q", s.Lists(), "songs", "默认列表"}).status);
+    EXPECT_TRUE(std::filesystem::exists(logs + "BaseDataDef.txt"));
+}
+
 }  // namespace
 }  // namespace tooltest

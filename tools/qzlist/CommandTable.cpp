@@ -100,10 +100,12 @@ std::vector<CommandSpec> MakeCommands() {
                  "Exits 0 when the folder is valid, 1 when it is not.", {}, ArgKind::None, false, true,
                  "{\"main_file\": S, \"main_valid\": B, \"error\": S or null, \"list_files\": N, \"read_back\": N, "
                  "\"problems\": [{\"list\": S, \"file\": S, \"reason\": S}], \"valid\": B}"});
-    c.push_back({"backup", "ARCHIVE", "pack the folder's list files into an archive", "", {}, ArgKind::None,
-                 false, false, ""});
-    c.push_back({"renew", "ARCHIVE", "restore the folder's list files from an archive", "", {}, ArgKind::None,
-                 true, false, ""});
+    c.push_back({"backup", "ARCHIVE", "pack the folder's list files into ARCHIVE, its CD lists (CDList/) into ARCHIVE.cdlist",
+                 "A backup holds the main file and every list file of the folder, and the CD-list main file with "
+                 "the CD lists; an older backup of the same name stays whole until the new one is complete.",
+                 {}, ArgKind::None, false, false, ""});
+    c.push_back({"renew", "ARCHIVE", "restore the list files, and the CD lists from ARCHIVE.cdlist, as backed up",
+                 "Both archives are checked before the folder is touched.", {}, ArgKind::None, true, false, ""});
     static const std::string songsJson = SongListJson("");
     static const std::string searchJson =
         SongListJson(" with \"query\": S and \"hits\": N added, and \"hit\": B in each SONG");
@@ -141,6 +143,11 @@ const char kExitCodes[] =
     "  1  the command failed or found the folder not valid; the folder was left as it was\n"
     "  2  bad command line (unknown command or option, missing argument)\n"
     "  3  a fault of the tool itself\n";
+
+const char kEnvironment[] =
+    "  QZDATADEF_LOG=off  the library writes no log files (a number N: only lines of\n"
+    "                     level N and above; 2 keeps the error alerts). Each log file\n"
+    "                     is kept under 1 MiB, with 3 older ones.\n";
 
 // roff text: a leading dot or quote would be a request; backslashes escape.
 std::string Roff(const std::string& text) {
@@ -227,6 +234,8 @@ std::string UsageText() {
     }
     out += "\noptions:\n";
     for (const OptionSpec& o : GlobalOptions()) out += "  " + Pad(OptionHead(o), 18) + " " + o.help + "\n";
+    out += "\nenvironment:\n";
+    out += kEnvironment;
     out += "\nexit codes:\n";
     out += kExitCodes;
     return out;
@@ -277,6 +286,10 @@ std::string ManPage() {
               "for a number, B for true or false. Fields are never removed or renamed; new ones may be added. "
               "With --tsv it prints a header line and one tab-separated line per row; a tab, newline or "
               "backslash in a value is written as \\t, \\n or \\\\.") +
+         "\n";
+    m += ".SH ENVIRONMENT\n.TP\n.B QZDATADEF_LOG\n" +
+         Roff("off: the library writes no log files; a number N: only lines of level N and above (2 keeps the "
+              "error alerts). Each log file is kept under 1 MiB, with 3 older ones.") +
          "\n";
     m += ".SH EXIT STATUS\n";
     for (const std::string& line : Paragraphs(kExitCodes)) {

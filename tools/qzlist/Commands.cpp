@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -779,29 +780,65 @@ std::string ArchivePath(Session& s, const std::string& archive) {
     return gbk;
 }
 
+// A backup is two archives of the library's own kind: ARCHIVE holds the
+// folder's list files (what the library's renewal restores), ARCHIVE.cdlist
+// the CD lists of CDList/, which the library keeps apart.
+const char kCdArchiveSuffix[] = ".cdlist";
+
+size_t CountListFiles(const std::string& folder) {
+    std::vector<std::string> dirs, files;
+    QzLib::Dir::FindDirAndFile(dirs, files, folder, {"pl"}, 0);
+    return files.size();
+}
+
+// Why the library's backup of `mainFile` failed: a set that is not valid, or
+// the system's reason.
+std::string BackupFailure(const std::string& mainFile, int err) {
+    if (!CSongListMgr::IsListValid(mainFile))
+        return "the list files of " + ToUtf8(mainFile) + " do not form a valid set (see `validate`)";
+    return Reason(err);
+}
+
 int CmdBackup(Session& s, Args& a) {
     const std::string archive = a.Take("archive path");
     a.Done();
     const std::string gbk = ArchivePath(s, archive);
     if (QzPlatform::IsDirectory(gbk)) throw Error(archive + " is a folder");
+    const std::string cdMain = s.folder.CdMainPath();
+    const bool withCd = QzPlatform::FileExists(cdMain);
+    const std::string cdDir = CSongListBase::GetCdListDirPath();
+    const std::string what = Plural(CountListFiles(s.folder.Dir()), ".pl file", ".pl files") +
+                             (withCd ? " and " + Plural(CountListFiles(cdDir), "CD-list file", "CD-list files") : "");
     if (s.options.dryRun) {
-        std::vector<std::string> dirs, files;
-        QzLib::Dir::FindDirAndFile(dirs, files, s.folder.Dir(), {"pl"}, 0);
-        std::printf("dry run: would back up %s of %s into %s\n",
-                    Plural(files.size(), ".pl file", ".pl files").c_str(), ToUtf8(s.folder.Dir()).c_str(),
-                    archive.c_str());
+        std::printf("dry run: would back up %s of %s into %s%s\n", what.c_str(), ToUtf8(s.folder.Dir()).c_str(),
+                    archive.c_str(), withCd ? (" and " + archive + kCdArchiveSuffix).c_str() : "");
         return 0;
     }
     // A consistent set: no writer changes it while it is copied.
     s.folder.LockForWriting(s.options.waitMs);
-    if (!CSongListMgr::BackupList(s.folder.MainPath(), gbk))
-        throw Error("backup failed: the folder's list files do not form a valid set (see `validate`)");
-    uint64_t size = 0;
+    // Both archives are made under other names first, so that a failure
+    // leaves an older backup whole.
+    const std::string made = gbk + ".qzlist-new", cdMade = gbk + kCdArchiveSuffix + ".qzlist-new";
+    auto fail = [&](const std::string& why) {
+        QzPlatform::DeleteFile(made);
+        QzPlatform::DeleteFile(cdMade);
+        throw Error("could not back up " + ToUtf8(s.folder.Dir()) + " into " + archive + ": " + why);
+    };
+    errno = 0;
+    if (!CSongListMgr::BackupList(s.folder.MainPath(), made)) fail(BackupFailure(s.folder.MainPath(), errno));
+    errno = 0;
+    if (withCd && !CSongListMgr::BackupList(cdMain, cdMade)) fail(BackupFailure(cdMain, errno));
+    errno = 0;
+    if (!QzPlatform::ReplaceFile(made, gbk) ||
+        (withCd ? !QzPlatform::ReplaceFile(cdMade, gbk + kCdArchiveSuffix)
+                : QzPlatform::FileExists(gbk + kCdArchiveSuffix) && !QzPlatform::DeleteFile(gbk + kCdArchiveSuffix)))
+        fail(Reason(errno));
+    uint64_t size = 0, cdSize = 0;
     QzPlatform::GetFileSize(gbk, size);
-    std::vector<std::string> dirs, files;
-    QzLib::Dir::FindDirAndFile(dirs, files, s.folder.Dir(), {"pl"}, 0);
-    std::printf("backed up %s of %s into %s (%llu bytes)\n", Plural(files.size(), ".pl file", ".pl files").c_str(),
-                ToUtf8(s.folder.Dir()).c_str(), archive.c_str(), static_cast<unsigned long long>(size));
+    if (withCd) QzPlatform::GetFileSize(gbk + kCdArchiveSuffix, cdSize);
+    std::printf("backed up %s of %s into %s (%llu bytes)\n", what.c_str(), ToUtf8(s.folder.Dir()).c_str(),
+                withCd ? (archive + " and " + archive + kCdArchiveSuffix).c_str() : archive.c_str(),
+                static_cast<unsigned long long>(size + cdSize));
     return 0;
 }
 
@@ -810,19 +847,50 @@ int CmdRenew(Session& s, Args& a) {
     a.Done();
     const std::string gbk = ArchivePath(s, archive);
     if (!QzPlatform::FileExists(gbk) || QzPlatform::IsDirectory(gbk)) throw Error("no such archive: " + archive);
+    const std::string cdArchive = gbk + kCdArchiveSuffix;
+    const bool withCd = QzPlatform::FileExists(cdArchive);
+    const std::string cdDir = CSongListBase::GetCdListDirPath();
+    std::string cdMainName;
+    QzLib::Dir::GetShortFileName(s.folder.CdMainPath(), cdMainName);
     if (s.options.dryRun) {
         std::printf("dry run: %s not renewed\n", ToUtf8(s.folder.Dir()).c_str());
         return 0;
     }
     s.folder.LockForWriting(s.options.waitMs);
+    // Each archive is first renewed into a scratch folder: only when both hold
+    // a valid set is the folder touched.
+    const std::string work = OwnWorkFolder();
+    auto check = [&](const std::string& from, const std::string& mainName, const char* scratch) {
+        const std::string folder = work + scratch + "/";
+        QzLib::Dir::MakeDir(folder);
+        const bool ok = !work.empty() && CSongListMgr::RenewList(from, mainName, folder);
+        QzLib::Dir::ClearDir(folder, "");
+        QzLib::Dir::DeleteDir(folder);
+        return ok;
+    };
+    const std::string refusal = "; the folder was not touched";
+    if (!check(gbk, s.folder.MainName(), "check"))
+        throw Error("cannot renew from " + archive + ": it is not a backup holding a valid set with the main file " +
+                    ToUtf8(s.folder.MainName()) + refusal);
+    if (withCd && !check(cdArchive, cdMainName, "check-cd"))
+        throw Error("cannot renew from " + ToUtf8(cdArchive) + ": it is not a backup of CD lists" + refusal);
     s.HoldSignals();
     if (!CSongListMgr::RenewList(gbk, s.folder.MainName(), s.folder.Dir()))
-        throw Error("cannot renew from " + archive + ": it is not a backup holding a valid set with the main file " +
-                    ToUtf8(s.folder.MainName()) + "; the folder was not touched");
-    std::vector<std::string> dirs, files;
-    QzLib::Dir::FindDirAndFile(dirs, files, s.folder.Dir(), {"pl"}, 0);
+        throw Error("cannot renew from " + archive + ": " + Reason(errno) + refusal);
     std::printf("renewed %s from %s: %s restored\n", ToUtf8(s.folder.Dir()).c_str(), archive.c_str(),
-                Plural(files.size(), ".pl file", ".pl files").c_str());
+                Plural(CountListFiles(s.folder.Dir()), ".pl file", ".pl files").c_str());
+    if (!withCd) {
+        if (QzPlatform::FileExists(s.folder.CdMainPath()))
+            std::printf("%s holds no CD lists (no %s): %s left as it is\n", archive.c_str(), ToUtf8(cdArchive).c_str(),
+                        ToUtf8(cdDir).c_str());
+        return 0;
+    }
+    QzLib::Dir::MakeDir(cdDir);
+    if (!CSongListMgr::RenewList(cdArchive, cdMainName, cdDir))
+        throw Error("renewed the lists, but not the CD lists from " + ToUtf8(cdArchive) + ": " + Reason(errno) +
+                    "; " + ToUtf8(cdDir) + " is as it was");
+    std::printf("renewed %s from %s: %s restored\n", ToUtf8(cdDir).c_str(), ToUtf8(cdArchive).c_str(),
+                Plural(CountListFiles(cdDir), "CD-list file", "CD-list files").c_str());
     return 0;
 }
 

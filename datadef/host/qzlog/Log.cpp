@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -34,12 +35,24 @@ std::string DefaultLogFolder() {
     return home + "log/";
 }
 
+int LevelFromEnvironment() {
+    const char* text = std::getenv("QZDATADEF_LOG");
+    if (!text || !*text) return 0;
+    if (std::strcmp(text, "off") == 0) return QzLog::kLogOff;
+    char* end = nullptr;
+    const long level = std::strtol(text, &end, 10);
+    return end && *end == '\0' ? static_cast<int>(level) : 0;
+}
+
 struct LogState {
     std::recursive_mutex mutex;
     bool folderSet = false;
     std::string folder;        // as given (GBK), ending with a separator; "" = no files
     std::string nativeFolder;  // made native, once
     bool folderMade = false;
+    uint64_t maxBytes = 1u << 20;
+    int keep = 3;
+    int level = LevelFromEnvironment();
     QzLog::LogObserver logObserver;
     QzLog::UserActObserver userActObserver;
 };
@@ -86,6 +99,19 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+// NAME -> NAME.1 -> ... -> NAME.keep, the oldest dropped; with no old files
+// kept, the full file just goes.
+void Rotate(const std::string& path, int keep) {
+    if (keep <= 0) {
+        ::unlink(path.c_str());
+        return;
+    }
+    ::unlink((path + "." + std::to_string(keep)).c_str());
+    for (int n = keep - 1; n >= 1; --n)
+        ::rename((path + "." + std::to_string(n)).c_str(), (path + "." + std::to_string(n + 1)).c_str());
+    ::rename(path.c_str(), (path + ".1").c_str());
+}
+
 void AppendLine(LogState& st, const std::string& fileName, const std::string& line) {
     if (Folder(st).empty() || fileName.empty()) return;
     if (!st.folderMade) {
@@ -95,6 +121,14 @@ void AppendLine(LogState& st, const std::string& fileName, const std::string& li
     std::string path = st.nativeFolder + QzPlatform::NativePath(fileName);
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
+    struct stat info;
+    if (st.maxBytes > 0 && ::fstat(fd, &info) == 0 && info.st_size > 0 &&
+        static_cast<uint64_t>(info.st_size) + line.size() > st.maxBytes) {
+        ::close(fd);
+        Rotate(path, st.keep);
+        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0) return;
+    }
     const char* p = line.data();
     size_t left = line.size();
     while (left > 0) {
@@ -122,6 +156,7 @@ void YL_Log(const char* logName, int level, const char* source, const char* fmt,
     LogState& st = State();
     std::lock_guard<std::recursive_mutex> lock(st.mutex);
     if (st.logObserver) st.logObserver(log, level, src, message);
+    if (level < st.level) return;
     AppendLine(st, log,
                TimeStamp() + " [" + std::to_string(level) + "] " + src + ": " + OneLine(message) +
                    "\n");
@@ -132,6 +167,8 @@ void LogUserActMsg(const std::string& kind, const std::string& message, const ch
     LogState& st = State();
     std::lock_guard<std::recursive_mutex> lock(st.mutex);
     if (st.userActObserver) st.userActObserver(kind, message, extra, flag);
+    // Usage records go with the rest of the log when it is turned off.
+    if (st.level >= QzLog::kLogOff) return;
     std::string line = TimeStamp() + " " + kind + ": " + OneLine(message);
     if (extra) line += " | " + OneLine(extra);
     line += flag ? " (1)" : " (0)";
@@ -155,6 +192,25 @@ std::string GetLogFolder() {
     LogState& st = State();
     std::lock_guard<std::recursive_mutex> lock(st.mutex);
     return Folder(st);
+}
+
+void SetLogLimit(uint64_t maxBytes, int keep) {
+    LogState& st = State();
+    std::lock_guard<std::recursive_mutex> lock(st.mutex);
+    st.maxBytes = maxBytes;
+    st.keep = keep < 0 ? 0 : keep;
+}
+
+void SetLogLevel(int level) {
+    LogState& st = State();
+    std::lock_guard<std::recursive_mutex> lock(st.mutex);
+    st.level = level;
+}
+
+int GetLogLevel() {
+    LogState& st = State();
+    std::lock_guard<std::recursive_mutex> lock(st.mutex);
+    return st.level;
 }
 
 void SetLogObserver(LogObserver observer) {

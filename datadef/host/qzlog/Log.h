@@ -11,6 +11,7 @@
 
 #include "datadef/QzExport.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -32,6 +33,21 @@ namespace QzLog {
 // ~/.local/share/qzdata.
 QZDATADEF_API void SetLogFolder(const std::string& folder);
 QZDATADEF_API std::string GetLogFolder();
+
+// How much the log files keep. Each file is capped: a line that would take it
+// past `maxBytes` first moves it to NAME.1 (NAME.1 to NAME.2, and so on),
+// keeping `keep` old files and dropping the oldest; `maxBytes` 0 lifts the
+// cap. The default is 1 MiB and 3 old files.
+QZDATADEF_API void SetLogLimit(uint64_t maxBytes, int keep);
+
+// Lines of a level below `level` are not written to the files (observers
+// still hear every line); kLogOff writes none. The library logs routine loads
+// and failed saves at level 0 and its error alerts at level 2. The default is
+// 0 (everything), or what the environment variable QZDATADEF_LOG says when the
+// process starts: a level number, or "off".
+constexpr int kLogOff = 1000;
+QZDATADEF_API void SetLogLevel(int level);
+QZDATADEF_API int GetLogLevel();
 
 // Process-wide observers, called (under the log lock, in call order) for every
 // line with the formatted message, before it is written. An empty function
