@@ -8,6 +8,7 @@
 #include "datadef/song/NetResource.h"
 #include "datadef/song/SongInfoBase.h"
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -135,6 +136,14 @@ private:
     Report& report_;
 };
 
+// The network slots an export looks at, in the order of the song's XML
+// (GetWMV gives nothing, so WMV is not among them).
+using NetSlots = std::array<const CNetResource*, 7>;
+NetSlots NetSlotsOf(const CSongInfoBase* song) {
+    return {song->GetWMA(), song->GetMP3(), song->GetAPE(), song->GetFLAC(),
+            song->GetAAC(), song->GetMKV(), song->GetMP4()};
+}
+
 // The song's location for export: its local path, else the first network
 // resource whose source is a URL. false when it has neither.
 bool LocationOf(const CSongInfoBase* song, std::string& text, bool& local) {
@@ -144,8 +153,7 @@ bool LocationOf(const CSongInfoBase* song, std::string& text, bool& local) {
         local = true;
         return true;
     }
-    const CNetResource* slots[] = {song->GetWMA(),  song->GetMP3(), song->GetAPE(), song->GetFLAC(),
-                                   song->GetAAC(),  song->GetMKV(), song->GetMP4()};
+    const NetSlots slots = NetSlotsOf(song);
     for (const CNetResource* r : slots) {
         if (!r) continue;
         const std::string source = r->GetSource();
@@ -170,11 +178,20 @@ bool ReadsBackAs(const std::string& shown, const std::string& path, const std::s
 int DurationOf(const CSongInfoBase* song) {
     if (const CLocalResource* l = song->GetLocalRes())
         if (l->GetLength() > 0) return l->GetLength();
-    const CNetResource* slots[] = {song->GetWMA(),  song->GetMP3(), song->GetAPE(), song->GetFLAC(),
-                                   song->GetAAC(),  song->GetMKV(), song->GetMP4()};
+    const NetSlots slots = NetSlotsOf(song);
     for (const CNetResource* r : slots)
         if (r && r->GetLength() > 0) return r->GetLength();
     return -1;
+}
+
+// A fresh report for `path` in the format forced or named by its extension;
+// Unknown (with the report saying so) when there is none.
+PlaylistFormat Start(const std::string& path, PlaylistFormat forced, Report& report) {
+    report = Report();
+    report.format = forced != PlaylistFormat::Unknown ? forced : FormatFromPath(path);
+    if (report.format == PlaylistFormat::Unknown)
+        report.error = "not a play-list format the library knows (m3u, m3u8, pls, xspf)";
+    return report.format;
 }
 
 }  // namespace
@@ -224,13 +241,8 @@ const std::vector<PlaylistFormat>& AllFormats() {
 
 bool ReadPlaylist(const std::string& path, const ReadOptions& options, std::vector<CSongInfoBase*>& songs,
                   Report& report) {
-    report = Report();
-    const PlaylistFormat format = options.format != PlaylistFormat::Unknown ? options.format : FormatFromPath(path);
-    report.format = format;
-    if (format == PlaylistFormat::Unknown) {
-        report.error = "not a play-list format the library knows (m3u, m3u8, pls, xspf)";
-        return false;
-    }
+    const PlaylistFormat format = Start(path, options.format, report);
+    if (format == PlaylistFormat::Unknown) return false;
     const std::string folder = AbsoluteFolderOf(path);
     std::vector<CSongInfoBase*> made;
     SongMaker maker(format, folder, options, made, report);
@@ -266,13 +278,8 @@ bool ReadPlaylist(const std::string& path, const ReadOptions& options, std::vect
 
 bool WritePlaylist(const std::string& path, const std::vector<CSongInfoBase*>& songs, const WriteOptions& options,
                    Report& report) {
-    report = Report();
-    const PlaylistFormat format = options.format != PlaylistFormat::Unknown ? options.format : FormatFromPath(path);
-    report.format = format;
-    if (format == PlaylistFormat::Unknown) {
-        report.error = "not a play-list format the library knows (m3u, m3u8, pls, xspf)";
-        return false;
-    }
+    const PlaylistFormat format = Start(path, options.format, report);
+    if (format == PlaylistFormat::Unknown) return false;
     const bool gbk = format == PlaylistFormat::M3U && options.m3uEncoding == TextEncoding::Gbk;
     report.encoding = gbk ? "GBK" : "UTF-8";
     report.encodingSource = "chosen";

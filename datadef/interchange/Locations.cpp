@@ -56,9 +56,9 @@ std::string Normalize(const std::string& path) {
     }
     if (IsUncPath(path)) {
         // The server and share are the root: ".." stops below them.
-        std::vector<std::string> parts = Parts(path.substr(2), true);
-        std::string out = "\\";
-        for (const std::string& p : parts) out += "\\" + p;
+        const std::vector<std::string> parts = Parts(path.substr(2), true);
+        std::string out = "\\\\";
+        for (size_t i = 0; i < parts.size(); ++i) out += (i ? "\\" : "") + parts[i];
         return out;
     }
     // "\\" separates here too: the library makes it "/" wherever a path

@@ -112,9 +112,11 @@ public:
     bool Add(const Entry& e) override {
         const std::string artist = OneLine(e.artist, replaced_);
         const std::string title = OneLine(e.title, replaced_);
-        // An artist that holds " - " itself cannot stand in "Artist - Title":
-        // it goes on a line of its own.
-        const bool ownLine = artist.find(" - ") != std::string::npos;
+        // An artist that "Artist - Title" would not give back (one holding
+        // " - ", or ending in " -") goes on a line of its own.
+        std::string a, t;
+        SplitArtistTitle(JoinArtistTitle(artist, title), a, t);
+        const bool ownLine = a != artist || t != title;
         std::string text = "#EXTINF:" + std::to_string(e.duration < 0 ? -1 : e.duration) + "," +
                            JoinArtistTitle(ownLine ? std::string() : artist, title) + "\n";
         if (ownLine) text += "#EXTART:" + artist + "\n";

@@ -15,11 +15,13 @@
 #include "datadef/song/SongFlatImpl.h"
 #include "datadef/song/SongInfoBase.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -53,17 +55,27 @@ std::string FileNamePart(const std::string& part) {
 }
 
 // Sets a damaged list file aside in its folder before it is deleted or
-// rewritten: path.damaged, or path.damaged.N when that is taken. False when it
-// could not be set aside (the file is then left where it is).
-bool KeepDamagedFile(const std::string& path) {
+// rewritten: path.damaged, or path.damaged.N when that is taken; `aside` is
+// where it went. False when it could not be set aside (the file is then left
+// where it is).
+bool KeepDamagedFile(const std::string& path, std::string& aside) {
     for (int n = 0; n < 100; ++n) {
-        std::string aside = path + ".damaged";
+        aside = path + ".damaged";
         if (n) aside += "." + std::to_string(n);
         if (QzPlatform::FileExists(aside)) continue;
         return QzPlatform::MoveFile(path, aside);
     }
     return false;
 }
+
+// Songs read but not yet handed to a list are destroyed with this, whatever
+// way the repair leaves.
+struct SongsHeld {
+    std::vector<CSongInfoBase*> songs;
+    ~SongsHeld() {
+        for (CSongInfoBase* song : songs) delete song;
+    }
+};
 
 // Lists nest a few levels deep; reading, saving and destroying a tree all
 // walk it by recursion, so a list-of-lists file nested deeper than this is
@@ -301,17 +313,37 @@ int CSongListBase::RealLoadSongInfo() {
         dynamic_cast<IPlayListData*>(AfxGetDataManager()->GetData("modplaylist_1", 0));
     if (!playList || playList->SkipListRepair()) return 0;
 
+    // What the damaged file still holds is read before anything is moved.
+    SongsHeld salvaged;
+    int skipped = 0;
+    std::string aside;
     if (QzPlatform::FileExists(path) && !QzPlatform::IsDirectory(path)) {
+        SalvageSongFile(path, &salvaged.songs, &skipped);
         // What the user had stays recoverable: the damaged file is set aside
         // rather than deleted. If that fails nothing is deleted or rewritten.
         if (QzPlatform::IsReadOnly(path)) QzPlatform::SetReadOnly(path, false);
-        if (!KeepDamagedFile(path)) return 0;
+        if (!KeepDamagedFile(path, aside)) return 0;
     }
-    if (!QzPlatform::MbsStr(path.c_str(), kGroup1) && !QzPlatform::MbsStr(path.c_str(), kGroup2))
-        return 0;
+    const bool inGroups =
+        QzPlatform::MbsStr(path.c_str(), kGroup1) || QzPlatform::MbsStr(path.c_str(), kGroup2);
+    // A list outside the list groups has no backups: it gets back what the
+    // salvage found, or stays without a file, as when nothing was found.
+    if (!inGroups && salvaged.songs.empty()) return 0;
 
     int nRepairMethod = 0, nRepairErrCode = 0;
-    const int repaired = RepairListFile(path, nRepairMethod, nRepairErrCode);
+    // A backup, where the backups know the list, comes before the salvage:
+    // it is whole. Without one, the salvaged songs come before an empty file.
+    int repaired = inGroups ? RestoreListFromBackups(path, nRepairMethod, nRepairErrCode) : 0;
+    if (!repaired && !salvaged.songs.empty()) {
+        nRepairMethod = 4;
+        YL_Log(kLoadLog, 0, kLoadSource, "nRepairMethod=%d, nRepairErrCode=%d", nRepairMethod,
+               nRepairErrCode);
+        return WriteSalvagedSongs(salvaged.songs, skipped, path, aside, keepAdded);
+    }
+    if (!repaired) {
+        nRepairMethod = 3;
+        repaired = XmlNode("so").SaveFile(path);
+    }
     YL_Log(kLoadLog, 0, kLoadSource, "nRepairMethod=%d, nRepairErrCode=%d", nRepairMethod,
            nRepairErrCode);
     XmlNode again;
@@ -328,8 +360,73 @@ int CSongListBase::RealLoadSongInfo() {
     return 0;
 }
 
+int CSongListBase::WriteSalvagedSongs(std::vector<CSongInfoBase*>& salvaged, int skipped,
+                                      const std::string& path, const std::string& aside,
+                                      bool keepAdded) {
+    const int count = static_cast<int>(salvaged.size());
+    if (!keepAdded || songs.empty()) SettleSalvagedSerials(salvaged);
+    TakeReadSongs(salvaged, true, keepAdded);
+    salvaged.clear();
+    // Through the list's own save: a temporary file, read back, then moved
+    // into the place the damaged file left.
+    SaveToFile(localPath);
+    const int saved = QzPlatform::FileExists(path) ? 1 : 0;
+    // Should the save fail, the damaged file goes back too (a copy, the one
+    // set aside stays), so that the next start salvages it again.
+    if (!saved && !aside.empty() && !QzPlatform::CopyFile(aside, path, true))
+        QzPlatform::MoveFile(aside, path);
+    const std::string message = QzLib::StringUtility::Format(
+        "salvaged = %d, skipped = %d, bSaveSuc = %d, damaged copy[%s]", count, skipped, saved,
+        aside.c_str());
+    YL_Log(kLoadLog, 0, kLoadSource, "%s", message.c_str());
+    LogUserActMsg("SAVEXMLRES", message, nullptr, false);
+    return 1;
+}
+
+void CSongListBase::SettleSalvagedSerials(std::vector<CSongInfoBase*>& salvaged) {
+    // A list that does not number its songs yet numbers all it reads.
+    if (maxSongsSerialNum < 0) return;
+    // Each song keeps the number it carries; one without, or with a number an
+    // earlier song carries, is numbered as an inserted song is: above the
+    // highest, so that the default order stays an order.
+    int top = maxSongsSerialNum;
+    for (const CSongInfoBase* song : salvaged) top = std::max(top, song->GetSongDefaultIndex());
+    std::unordered_set<int> seen;
+    for (CSongInfoBase* song : salvaged) {
+        const int serial = song->GetSongDefaultIndex();
+        if (serial >= 0 && seen.insert(serial).second) continue;
+        if (top == INT_MAX) continue;
+        song->SetSongDefaultIndex(++top);
+        seen.insert(top);
+    }
+    maxSongsSerialNum = top;
+}
+
+int CSongListBase::SalvageSongFile(const std::string& path, std::vector<CSongInfoBase*>* out,
+                                   int* skipped) {
+    SongsHeld found;
+    size_t passed = 0;
+    const int answer = ReadSongPieces(&path, nullptr, 0, found.songs, &passed);
+    if (skipped) *skipped = answer == 1 ? static_cast<int>(std::min<size_t>(passed, INT_MAX)) : 0;
+    if (answer != 1) return -1;
+    const int count = static_cast<int>(std::min<size_t>(found.songs.size(), INT_MAX));
+    if (out) {
+        out->insert(out->end(), found.songs.begin(), found.songs.end());
+        found.songs.clear();
+    }
+    return count;
+}
+
 int CSongListBase::RepairListFile(const std::string& path, int& nRepairMethod,
                                   int& nRepairErrCode) {
+    if (int answer = RestoreListFromBackups(path, nRepairMethod, nRepairErrCode)) return answer;
+    nRepairMethod = 3;
+    XmlNode emptyFile("so");
+    return emptyFile.SaveFile(path);
+}
+
+int CSongListBase::RestoreListFromBackups(const std::string& path, int& nRepairMethod,
+                                          int& nRepairErrCode) {
     nRepairMethod = 0;
     nRepairErrCode = 10;
     std::string base;
@@ -362,13 +459,11 @@ int CSongListBase::RepairListFile(const std::string& path, int& nRepairMethod,
                 return answer;
         }
     }
-    nRepairMethod = 3;
-    XmlNode emptyFile("so");
-    return emptyFile.SaveFile(path);
+    return 0;
 }
 
 int CSongListBase::ReadSongPieces(const std::string* path, const char* text, size_t size,
-                                  std::vector<CSongInfoBase*>& fresh) {
+                                  std::vector<CSongInfoBase*>& fresh, size_t* skipped) {
     auto each = [&](QzLib::Xml::iterator& element) { ReadOneSong(element, fresh); };
     // Songs of the library's own kinds are read from the plain form without a
     // parse tree.
@@ -381,8 +476,16 @@ int CSongListBase::ReadSongPieces(const std::string* path, const char* text, siz
             QzSongXml::FlatReader::Load(*song, element);
             KeepReadSong(song, fresh);
         };
-    const int pieces = path ? QzLib::Xml::ReadChildrenFlat(*path, "so", each, flat)
-                            : QzLib::Xml::ReadChildrenFlatFromText(text, size, "so", each, flat);
+    int pieces;
+    if (skipped) {
+        QzLib::Xml::SalvageCounts counts;
+        pieces = path ? QzLib::Xml::SalvageChildrenFlat(*path, "so", each, flat, counts)
+                      : QzLib::Xml::SalvageChildrenFlatFromText(text, size, "so", each, flat, counts);
+        *skipped = counts.skipped;
+    } else {
+        pieces = path ? QzLib::Xml::ReadChildrenFlat(*path, "so", each, flat)
+                      : QzLib::Xml::ReadChildrenFlatFromText(text, size, "so", each, flat);
+    }
     if (pieces != 1) {
         for (CSongInfoBase* song : fresh) delete song;
         fresh.clear();

@@ -199,6 +199,17 @@ public:
     unsigned int AsyncRealLoadSongInfo();
     void SaveToQzlFile(const std::string& path);
     bool OpenQzlFile(const std::string& path);
+    // What a damaged song file `path` still holds, read tolerantly: every song
+    // element that is whole, before the damage and after it from the next line
+    // that begins a song, in file order, read as the list's own file would be
+    // (songs of this list's kind; nameless or invalid ones dropped). The songs
+    // are appended to `*out`, and the caller owns them; with a null `out` they
+    // are only counted. `*skipped` (when not null) is the number of damaged
+    // song elements or stretches passed over. Returns the number of songs
+    // recovered, or -1 (nothing handed out) when the file cannot be read or is
+    // not a song file. The list itself is not changed. The repair of a damaged
+    // file in the play-list folder (on first access) writes these songs back.
+    int SalvageSongFile(const std::string& path, std::vector<CSongInfoBase*>* out, int* skipped);
     static std::string GetCdListFilePath();
     static std::string GetCdListDirPath();
 
@@ -222,6 +233,9 @@ protected:
     // Restores a damaged list file of the list groups from the player's
     // backups, or writes an empty song file; non-zero on success.
     int RepairListFile(const std::string& path, int& nRepairMethod, int& nRepairErrCode);
+    // The part of RepairListFile that asks the backups: their answer, or 0
+    // when none restored the file (then nothing was written).
+    int RestoreListFromBackups(const std::string& path, int& nRepairMethod, int& nRepairErrCode);
 
     // ---- fields -----------------------------------------------------------
     int selected;
@@ -263,8 +277,15 @@ private:
     // The songs of a song file read a piece at a time into `fresh`, from the
     // file `path` or, when it is null, from `size` bytes of `text`; the answer
     // of XmlNode::ReadChildren. Unless it is 1, `fresh` is left empty.
+    // With `skipped` not null the read is tolerant (SalvageSongFile): it
+    // counts there what it passed over.
     int ReadSongPieces(const std::string* path, const char* text, size_t size,
-                       std::vector<CSongInfoBase*>& fresh);
+                       std::vector<CSongInfoBase*>& fresh, size_t* skipped = nullptr);
+    // The repair of a damaged song file with the songs salvaged from it.
+    int WriteSalvagedSongs(std::vector<CSongInfoBase*>& salvaged, int skipped,
+                           const std::string& path, const std::string& aside, bool keepAdded);
+    // Serial numbers of salvaged songs before they join the list.
+    void SettleSalvagedSerials(std::vector<CSongInfoBase*>& salvaged);
     // The songs read from a file become the list's songs.
     void TakeReadSongs(std::vector<CSongInfoBase*>& fresh, bool enterIndex, bool keepAdded);
     void SetLoadedSongs(std::vector<CSongInfoBase*>& fresh);

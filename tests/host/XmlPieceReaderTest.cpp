@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -215,6 +216,119 @@ TEST(XmlPieceReader, LeavesOtherRootsAndFormsToLoadFile) {
     int n = 0;
     EXPECT_EQ(XmlNode::ReadChildren(path, "so", [&](iterator&) { ++n; }), 1);
     EXPECT_EQ(n, 2);
+}
+
+// ---------------------------------------------------------------------------
+// Tolerant reads (SalvageChildrenFlat).
+
+// The children a tolerant read hands over, and its answer and counts.
+struct Salvaged {
+    Collected got;
+    QzLib::Xml::SalvageCounts counts;
+    int answer = 0;
+};
+
+void Salvage(const std::string& path, Salvaged& out) {
+    out.answer = QzLib::Xml::SalvageChildrenFlat(path, "so", out.got.each, out.got.flat, out.counts);
+    EXPECT_EQ(out.counts.read, out.got.dumps.size());
+}
+
+bool IsSubsequence(const std::vector<std::string>& part, const std::vector<std::string>& whole) {
+    size_t k = 0;
+    for (const std::string& w : whole)
+        if (k < part.size() && part[k] == w) ++k;
+    return k == part.size();
+}
+
+TEST(XmlSalvage, IntactFilesGiveEveryChildAndDamageOnlyLosesSome) {
+    qztest::TempDir dir;
+    std::mt19937 rng(2207);
+    const std::string path = dir.file("list.pl");
+    for (int trial = 0; trial < 30; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const std::string text = RandomFile(rng, trial < 10 ? 3000 : 300000, path);
+        Collected whole;
+        ASSERT_EQ(XmlNode::ReadChildren(path, "so", whole.each), 1);
+        Salvaged intact;
+        Salvage(path, intact);
+        EXPECT_EQ(intact.answer, 1);
+        EXPECT_EQ(intact.got.dumps, whole.dumps);
+        EXPECT_EQ(intact.counts.skipped, 0u);
+
+        // Damage between children (no line break in it) or a cut anywhere:
+        // only some children go, none changes and none appears.
+        std::string damaged = text;
+        for (int k = 0; k < 4; ++k) {
+            // Just after the end of a child (or of the root's start tag).
+            size_t at = damaged.find(">\n\t<", rng() % damaged.size());
+            while (at != std::string::npos && damaged[at + 4] == '/') at = damaged.find(">\n\t<", at + 1);
+            if (at == std::string::npos) continue;
+            std::string insert = kInserts[rng() % (sizeof kInserts / sizeof kInserts[0])];
+            for (char& c : insert)
+                if (c == '\n') c = ' ';
+            damaged.insert(at + 1, insert);
+        }
+        if (trial % 3 == 0) damaged.resize(rng() % damaged.size());
+        qztest::WriteFileBytes(path, damaged);
+        Salvaged after;
+        Salvage(path, after);
+        EXPECT_EQ(after.answer, 1);
+        EXPECT_TRUE(IsSubsequence(after.got.dumps, whole.dumps));
+
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+TEST(XmlSalvage, FormsAndOtherKindsOfFile) {
+    qztest::TempDir dir;
+    const std::string path = dir.file("f.pl");
+    struct Case {
+        const char* what;
+        std::string text;
+        int answer;
+        std::vector<std::string> names;  // "name" of each child handed over
+        size_t skipped;
+    };
+    const std::string big(17u << 20, 'x');
+    const Case cases[] = {
+        {"another root", "<?xml version=\"1.0\"?>\n<pl n=\"x\">\n\t<so name=\"a\"/>\n", -1, {}, 0},
+        {"UTF-16", std::string("\xFF\xFE<\0s\0o\0>\0", 8), -1, {}, 0},
+        {"UTF-8, declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<so>\n\t<so name=\"\xE4\xB8\xAD\"/>\n\t<so",
+         1, {"\xD6\xD0"}, 1},
+        {"UTF-8, marked", "\xEF\xBB\xBF<so>\n\t<so name=\"\xE4\xB8\xAD\"/>\n</so>", 1, {"\xD6\xD0"}, 0},
+        {"a character reference, for the parser", "<so>\n\t<so name=\"&#20013;\"/>\n\t<so name=\"b\"", 1,
+         {"\xD6\xD0"}, 1},
+        {"other indents", "<so>\n  <so name=\"a\">\n    <res type=\"x\"/>\n  </so>\n  <so name=\"b\"/>", 1,
+         {"a", "b"}, 0},
+        {"songs after a long stretch of damage",
+         "<so>\n\t<so name=\"a\"/>" + big + "<so name=\"lost\"/>\n\t<so name=\"b\"/>\n</so>\n", 1,
+         {"a", "b"}, 1},
+        {"an empty file", "", 1, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qztest::WriteFileBytes(path, c.text);
+        std::vector<std::string> names;
+        QzLib::Xml::SalvageCounts counts;
+        const int answer = QzLib::Xml::SalvageChildrenFlat(
+            path, "so",
+            [&](iterator& it) {
+                std::string n;
+                it->GetAttr("name", n);
+                names.push_back(n);
+            },
+            [&](const QzLib::Xml::FlatElement& e) {
+                const char* n = e.FindAttr("name");
+                names.push_back(n ? n : "");
+            },
+            counts);
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(counts.skipped, c.skipped);
+    }
+    EXPECT_EQ(QzLib::Xml::SalvageChildrenFlat(dir.file("missing.pl"), "so", [](iterator&) {}, {},
+                                              *std::make_unique<QzLib::Xml::SalvageCounts>()),
+              0);
 }
 
 }  // namespace

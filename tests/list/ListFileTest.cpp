@@ -770,3 +770,226 @@ TEST_F(ListRepair, WhatIsNotRepaired) {
     EXPECT_TRUE(capture.Has("BaseDataDef.txt|0|CSongListBase::RealLoadSongInfo|load failed[" +
                             outFile + "]"));
 }
+
+// ---------------------------------------------------------------------------
+// Salvage: a damaged song file gives back what it still holds.
+
+namespace {
+
+// Five songs in the form the library writes; c has a resource below it, d a
+// GBK name (default list).
+constexpr const char kHead[] = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<so>\n";
+constexpr const char kSongA[] = "\t<so name=\"a\" sortdefindex=\"4\"/>\n";
+constexpr const char kSongB[] = "\t<so name=\"b\" artist=\"x\" sortdefindex=\"3\"/>\n";
+constexpr const char kSongC[] =
+    "\t<so name=\"c\" sortdefindex=\"2\">\n\t\t<res type=\"local\" format=\"mp3\" path=\"c.mp3\"/>\n\t</so>\n";
+constexpr const char kSongD[] = "\t<so name=\"d\xc4\xac\xc8\xcf\" sortdefindex=\"1\"/>\n";
+constexpr const char kSongE[] = "\t<so name=\"e\" sortdefindex=\"0\"/>\n";
+constexpr const char kTail[] = "</so>\n";
+const std::string kWhole = std::string(kHead) + kSongA + kSongB + kSongC + kSongD + kSongE + kTail;
+const std::string kD = "d\xc4\xac\xc8\xcf";
+
+// `text` with the bytes from the first `from` to the end of the first `to`
+// at or after it replaced by `with`.
+std::string Overwrite(const std::string& text, const std::string& from, const std::string& to,
+                      const std::string& with) {
+    const size_t a = text.find(from);
+    const size_t b = a == std::string::npos ? a : text.find(to, a);
+    if (b == std::string::npos) {
+        ADD_FAILURE() << "no such text";
+        return text;
+    }
+    return text.substr(0, a) + with + text.substr(b + to.size());
+}
+
+// The names the file at `path` holds, read as the list's file.
+std::vector<std::string> NamesInFile(const std::string& path) {
+    std::vector<std::string> out;
+    XmlNode doc;
+    if (!doc.LoadFile(path) || doc.TagName() != "so") return {"<not a song file>"};
+    for (QzLib::Xml::iterator it = doc.ChildBegin(), end = doc.ChildEnd(); it != end; ++it) {
+        std::string name;
+        it->GetAttr("name", name);
+        out.push_back(name);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ListRepair, DamagedFilesGiveBackTheirWholeSongs) {
+    using Names_ = std::vector<std::string>;
+    const std::string garbage("\x07\xff<\"&\0\0\0garbage\x81", 16);
+    struct Case {
+        const char* what;
+        std::string text;
+        Names_ back;     // the list's songs afterwards, and the file's
+        int skipped;     // -1: the file reads as it is, nothing is repaired
+    };
+    const Case cases[] = {
+        {"truncated mid-song", kWhole.substr(0, kWhole.find("sortdefindex=\"1\"")), {"a", "b", "c"}, 1},
+        {"truncated inside a double-byte character",
+         kWhole.substr(0, kWhole.find("\xc4\xac") + 1), {"a", "b", "c"}, 1},
+        {"garbage over the middle", Overwrite(kWhole, "artist=", "d\xc4\xac\xc8\xcf\" sort", garbage),
+         {"a", "e"}, 1},
+        {"garbage from the first byte", Overwrite(kWhole, "<?xml", "name=\"a\"", garbage),
+         {"b", "c", kD, "e"}, 1},
+        {"the closing root tag missing", kWhole.substr(0, kWhole.size() - 6), {"a", "b", "c", kD, "e"}, 0},
+        {"a raw quote in one value", Overwrite(kWhole, "artist=\"x\"", "\"x\"", "artist=\"x\"y\""),
+         {"a", "c", kD, "e"}, 1},
+        {"nothing readable", garbage + garbage, {}, 1},
+        // Damage the parser reads past: the file loads as it is.
+        {"a raw < in one value", Overwrite(kWhole, "name=\"b\"", "\"b\"", "name=\"b<c\""),
+         {"a", "b<c", "c", kD, "e"}, -1},
+        {"a lead byte cut off", Overwrite(kWhole, "d\xc4", "\xc4", "d"), {"a", "b", "c", "d\xac\xc8\xcf", "e"}, -1},
+        {"a trail byte cut off", Overwrite(kWhole, "\xc8\xcf", "\xcf", "\xc8"),
+         {"a", "b", "c", "d\xc4\xac\xc8", "e"}, -1},
+    };
+    const std::string source = "BaseDataDef.txt|0|CSongListBase::RealLoadSongInfo|";
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        capture.lines.clear();
+        capture.userActs.clear();
+        const std::string name = "s" + std::to_string(n++);
+        const std::string file = dir.path() + kFileGroup1 + name + ".pl";
+        Write(file, c.text);
+        OpenList* list = OnDisk(group1, name, dir.path());
+        list->GetSongInfoVector();
+        EXPECT_EQ(Names(*list), c.back);
+        if (c.skipped < 0) {
+            EXPECT_EQ(Read(file), c.text);
+            EXPECT_FALSE(QzPlatform::FileExists(file + ".damaged"));
+            EXPECT_TRUE(capture.userActs.empty());
+            continue;
+        }
+        // The file on disk holds what came back (an empty song file when
+        // nothing did); the damaged one is kept aside as it was.
+        EXPECT_EQ(NamesInFile(file), c.back);
+        EXPECT_FALSE(QzPlatform::FileExists(file + ".temp"));
+        EXPECT_EQ(Read(file + ".damaged"), c.text);
+        if (c.back.empty()) {
+            EXPECT_TRUE(capture.Has(source + "nRepairMethod=3, nRepairErrCode=13"));
+            EXPECT_TRUE(capture.userActs.empty());
+            continue;
+        }
+        const std::string message = "salvaged = " + std::to_string(c.back.size()) +
+                                    ", skipped = " + std::to_string(c.skipped) +
+                                    ", bSaveSuc = 1, damaged copy[" + file + ".damaged]";
+        EXPECT_TRUE(capture.Has(source + "nRepairMethod=4, nRepairErrCode=13"));
+        EXPECT_TRUE(capture.Has(source + message));
+        EXPECT_EQ(capture.userActs, (std::vector<std::string>{"SAVEXMLRES|" + message + "|null|0"}));
+    }
+}
+
+TEST_F(ListRepair, SalvagedSongsKeepFieldsAndResources) {
+    const std::string file = dir.path() + kFileGroup1 + "r.pl";
+    Write(file, kWhole.substr(0, kWhole.find("\t<so name=\"e")) + "\t<so name=\"e");
+    OpenList* list = OnDisk(group1, "r", dir.path());
+    list->GetSongInfoVector();
+    ASSERT_EQ(list->CountSongs(), 4);
+    EXPECT_EQ(list->Access(1)->GetArtist(), "x");
+    ASSERT_NE(list->Access(2)->GetLocalRes(), nullptr);
+    EXPECT_EQ(list->Access(2)->GetLocalRes()->GetPath(), "c.mp3");
+    EXPECT_EQ(list->Access(3)->GetParent(), list);
+    // The file written back reads as the list's own file.
+    OpenList* again = OnDisk(group2, "r2", dir.path());
+    QzPlatform::CopyFile(file, dir.path() + kFileGroup2 + "r2.pl", false);
+    again->GetSongInfoVector();
+    EXPECT_EQ(Names(*again), Names(*list));
+    EXPECT_EQ(Serials(*again), Serials(*list));
+}
+
+TEST_F(ListRepair, SalvagedSerialsAreKeptOrRenumbered) {
+    // Carried 7, none, 5, 7 again (and the main file's highest was 6).
+    const std::string songs = std::string(kHead) + "\t<so name=\"p\" sortdefindex=\"7\"/>\n" +
+                              "\t<so name=\"q\"/>\n\t<so name=\"r\" sortdefindex=\"5\"/>\n" +
+                              "\t<so name=\"s\" sortdefindex=\"7\"/>\n\t<so name=\"t";
+    struct Case {
+        int maxsortindex;
+        std::vector<int> serials;
+        int max;
+    };
+    const Case cases[] = {
+        {6, {7, 8, 5, 9}, 9},     // missing and clashing ones numbered above the highest
+        {-1, {3, 2, 1, 0}, 3},    // a list that numbers nothing yet numbers all, as on any read
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxsortindex);
+        const std::string name = "n" + std::to_string(n++);
+        Write(dir.path() + kFileGroup1 + name + ".pl", songs);
+        OpenList* list = new OpenList();
+        list->SetName(name);
+        group1->AttachChild(list, -1);
+        XmlNode element("pl");
+        element._SetAttr("ref", "local");
+        element.SetAttr("maxsortindex", c.maxsortindex);
+        QzLib::Xml::iterator it(element);
+        list->LoadFromXml(it, dir.path());
+        list->GetSongInfoVector();
+        EXPECT_EQ(Names(*list), (std::vector<std::string>{"p", "q", "r", "s"}));
+        EXPECT_EQ(Serials(*list), c.serials);
+        EXPECT_EQ(list->GetMaxSongsSerialNum(), c.max);
+    }
+}
+
+TEST_F(ListRepair, BackupsComeBeforeTheSalvage) {
+    const std::string damaged = kWhole.substr(0, kWhole.find("\t<so name=\"c"));
+    struct Case {
+        const char* what;
+        CSongListBase* group;
+        std::string name;
+        std::vector<uint32_t> good;
+        std::vector<std::string> back;
+    };
+    CSongListBase* hist = MakeList(top, "grouphist");
+    const Case cases[] = {
+        {"default list, a backup", group1, kDefaultListName, {1}, {"restored " + std::string(kDefaultListName)}},
+        {"default list, no backup answers", group1, kDefaultListName, {}, {"a", "b"}},
+        {"group 2, a backup", group2, "ABC", {1}, {"restored ABC"}},
+        {"group 2, no backup answers", group2, "ABC", {}, {"a", "b"}},
+        {"a list outside the groups", hist, "h", {1}, {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backup.backups = {1};
+        backup.good = c.good;
+        OpenList* list = OnDisk(c.group, c.name, dir.path());
+        std::string file;
+        list->GetFilePath(file);
+        QzPlatform::DeleteFile(file + ".damaged");
+        Write(file, damaged);
+        list->GetSongInfoVector();
+        EXPECT_EQ(Names(*list), c.back);
+        EXPECT_EQ(NamesInFile(file), c.back);
+        EXPECT_EQ(Read(file + ".damaged"), damaged);
+        c.group->DettachChild(list);
+        delete list;
+    }
+}
+
+TEST_F(ListFiles, SalvageSongFileCountsWithoutTouchingTheList) {
+    const std::string file = dir.path() + "damaged.pl";
+    Write(file, kWhole.substr(0, kWhole.find("sortdefindex=\"1\"")));
+    CSongListBase* list = MakeList(group1, "l");
+    list->InsertOneSong(-1, MakeSong("mine"), 0);
+    int skipped = -1;
+    EXPECT_EQ(list->SalvageSongFile(file, nullptr, &skipped), 3);
+    EXPECT_EQ(skipped, 1);
+    std::vector<CSongInfoBase*> out;
+    EXPECT_EQ(list->SalvageSongFile(file, &out, nullptr), 3);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[2]->GetSongName(), "c");
+    for (CSongInfoBase* s : out) delete s;
+    out.clear();
+    EXPECT_EQ(Names(*list), (std::vector<std::string>{"mine"}));
+    EXPECT_EQ(Read(file), kWhole.substr(0, kWhole.find("sortdefindex=\"1\"")));
+
+    // Not a song file, or no file: nothing.
+    Write(file, "<?xml version=\"1.0\"?>\n<pl n=\"x\">\n\t<so name=\"a\"/>\n");
+    EXPECT_EQ(list->SalvageSongFile(file, &out, &skipped), -1);
+    EXPECT_EQ(list->SalvageSongFile(dir.path() + "none.pl", &out, &skipped), -1);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(skipped, 0);
+}

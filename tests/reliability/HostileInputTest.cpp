@@ -7,6 +7,7 @@
 
 #include "support/TempDir.h"
 
+#include "datadef/host/core/DataManager.h"
 #include "datadef/host/qzlib/Dir.h"
 #include "datadef/host/qzlib/Filezip.h"
 #include "datadef/host/qzlib/Xml.h"
@@ -103,6 +104,11 @@ struct Reader {
 
 std::string Count(const char* what, size_t n) { return std::string(what) + "=" + std::to_string(n); }
 
+// Lets the library repair damaged list files of the play-list folder.
+struct RepairAllowed : IPlayListData {
+    int SkipListRepair() override { return 0; }
+};
+
 std::vector<Reader> Readers() {
     return {
         {"song file", [](const std::string& folder, const std::string& file) {
@@ -117,6 +123,39 @@ std::vector<Reader> Readers() {
              std::string out = Count("songs", list.GetSongInfoVector()->size());
              // Saving it again stays in the folder too.
              list.SaveToFile(folder);
+             return out;
+         }},
+        {"song file, repaired", [](const std::string& folder, const std::string& file) {
+             // The default list of group 1 in the play-list folder, read on
+             // first access: a file that does not load is salvaged and
+             // rewritten, with no backups to restore it from.
+             const std::string path = folder + "\xb2\xa5\xb7\xc5\xc1\xd0\xb1\xed-\xc1\xd0\xb1\xed\xd7\xe9" "1-L.pl";
+             QzPlatform::ReplaceFile(file, path);
+             std::string playLists;
+             QzLib::Dir::GetQzPath(118, playLists);
+             QzLib::Dir::SetQzPath(118, folder);
+             RepairAllowed module;
+             AfxGetDataManager()->SetData("modplaylist_1", &module);
+             CSongListBase root;
+             CSongListBase* top = new CSongListBase();
+             top->SetName("\xb2\xa5\xb7\xc5\xc1\xd0\xb1\xed");
+             root.AttachChild(top, -1);
+             CSongListBase* group = new CSongListBase();
+             group->SetName("\xc1\xd0\xb1\xed\xd7\xe9" "1");
+             top->AttachChild(group, -1);
+             CSongListBase* list = new CSongListBase();
+             list->SetName("L");
+             group->AttachChild(list, -1);
+             QzLib::Xml::XmlNode node("pl");
+             node._SetAttr("ref", "local");
+             QzLib::Xml::iterator it(node);
+             list->LoadFromXml(it, folder);
+             std::string out = Count("songs", list->GetSongInfoVector()->size());
+             AfxGetDataManager()->SetData("modplaylist_1", nullptr);
+             QzLib::Dir::SetQzPath(118, playLists);
+             QzLib::Xml::XmlNode back;
+             out += back.LoadFile(path) ? " file ok" : " file unreadable";
+             out += QzPlatform::FileExists(path + ".damaged") ? ", set aside" : "";
              return out;
          }},
         {"list-of-lists file", [](const std::string& folder, const std::string& file) {
@@ -182,6 +221,19 @@ std::vector<Reader> Readers() {
 
 // reader, input -> expected
 const std::map<std::pair<std::string, std::string>, std::string> kExpected{
+    // Songs on one line with the root: none begins a line, none is salvaged.
+    {{"song file, repaired", "empty"}, "songs=0 file ok, set aside"},
+    {{"song file, repaired", "truncated"}, "songs=0 file ok, set aside"},
+    {{"song file, repaired", "root pl"}, "songs=0 file ok"},
+    {{"song file, repaired", "root other"}, "songs=2 file ok"},
+    {{"song file, repaired", "not xml"}, "songs=0 file ok, set aside"},
+    {{"song file, repaired", "invalid gbk"}, "songs=1 file ok"},
+    {{"song file, repaired", "10 MB attribute"}, "songs=1 file ok"},
+    {{"song file, repaired", "200000 deep so"}, "songs=0 file ok"},
+    {{"song file, repaired", "200000 deep pl"}, "songs=0 file ok"},
+    {{"song file, repaired", "path names"}, "songs=0 file ok"},
+    {{"song file, repaired", "20000 lists"}, "songs=0 file ok"},
+    {{"song file, repaired", "old format"}, "songs=1 file ok"},
     {{"song file", "empty"}, "songs=0"},
     {{"song file", "truncated"}, "songs=0"},
     {{"song file", "root pl"}, "songs=0"},

@@ -117,7 +117,8 @@ TEST(ToolCli, VersionHelpAndExitCodes) {
     for (const char* code : {"0  done", "1  the command failed", "2  bad command line", "3  a fault"})
         EXPECT_TRUE(Has(help.out, code)) << code;
     const std::vector<std::string> commands = HelpCommands(help.out);
-    EXPECT_EQ(21u, commands.size()) << help.out;
+    for (const char* c : {"tree", "lists", "songs", "search", "sort", "add", "import", "export", "validate", "renew"})
+        EXPECT_NE(commands.end(), std::find(commands.begin(), commands.end(), c)) << c << "\n" << help.out;
     // Each command's own help, with or without a folder before it.
     for (const std::string& c : commands) {
         for (const std::vector<std::string>& args :

@@ -350,3 +350,44 @@ TEST(ToolArchive, ValidateBackupAndRenew) {
 
 }  // namespace
 }  // namespace tooltest
+
+namespace tooltest {
+namespace {
+
+TEST(ToolRepair, ValidateCountsWhatRepairThenSalvagesAndTheDamagedFileIsKept) {
+    Sample s;
+    const std::vector<std::string> names = Tree(s.Lists()).Names(kDefault);
+    ASSERT_EQ(16u, names.size());
+    // Cut short inside the sixth song.
+    const std::string file = s.Lists() + "播放列表-列表组1-默认列表.pl";
+    const std::string whole = qztest::ReadFileBytes(file);
+    size_t at = 0;
+    for (int i = 0; i < 6; ++i) at = whole.find("\n\t<so ", at + 1);
+    const std::string damaged = whole.substr(0, at + 12);
+    qztest::WriteFileBytes(file, damaged);
+
+    RunResult validate = s.ToolOn({"validate"});
+    EXPECT_EQ(1, validate.status);
+    EXPECT_TRUE(Has(validate.out, "a repair would salvage 5 songs (1 damaged stretch passed over)"))
+        << validate.out;
+    const auto before = Snapshot(s.Lists());
+    RunResult dry = s.Tool({"-n", s.Lists(), "repair"});
+    EXPECT_EQ(0, dry.status) << dry.err;
+    EXPECT_TRUE(Has(dry.out, "dry run: nothing repaired")) << dry.out;
+    EXPECT_EQ(before, Snapshot(s.Lists()));
+
+    RunResult repair = s.ToolOn({"repair"});
+    ASSERT_EQ(0, repair.status) << repair.out << repair.err;
+    EXPECT_TRUE(Has(repair.out, "salvaged 5 songs (1 damaged stretch passed over); the damaged file is kept as " +
+                                    file + ".damaged"))
+        << repair.out;
+    EXPECT_EQ(std::vector<std::string>(names.begin(), names.begin() + 5), Tree(s.Lists()).Names(kDefault));
+    EXPECT_EQ(damaged, qztest::ReadFileBytes(file + ".damaged"));
+    EXPECT_EQ(0, s.ToolOn({"validate"}).status);
+    RunResult again = s.ToolOn({"repair"});
+    EXPECT_EQ(0, again.status);
+    EXPECT_TRUE(Has(again.out, "nothing to repair")) << again.out;
+}
+
+}  // namespace
+}  // namespace tooltest

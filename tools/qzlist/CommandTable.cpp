@@ -99,7 +99,13 @@ std::vector<CommandSpec> MakeCommands() {
     c.push_back({"validate", "", "check the main file and every list file it names",
                  "Exits 0 when the folder is valid, 1 when it is not.", {}, ArgKind::None, false, true,
                  "{\"main_file\": S, \"main_valid\": B, \"error\": S or null, \"list_files\": N, \"read_back\": N, "
-                 "\"problems\": [{\"list\": S, \"file\": S, \"reason\": S}], \"valid\": B}"});
+                 "\"problems\": [{\"list\": S, \"file\": S, \"reason\": S, \"salvageable\": N (songs a repair "
+                 "would salvage) or null}], \"valid\": B}"});
+    c.push_back({"repair", "", "salvage the songs of damaged list files (the damaged files are kept aside)",
+                 "The library repairs each damaged list file as a player does on first access (with no backups to "
+                 "restore from): the salvaged songs are written back, each damaged file kept beside as .damaged; "
+                 "then the main file is saved.",
+                 {}, ArgKind::None, true, false, ""});
     c.push_back({"backup", "ARCHIVE", "pack the folder's list files into ARCHIVE, its CD lists (CDList/) into ARCHIVE.cdlist",
                  "A backup holds the main file and every list file of the folder, and the CD-list main file with "
                  "the CD lists; an older backup of the same name stays whole until the new one is complete.",

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <strings.h>
 
@@ -263,6 +264,18 @@ int CmdExport(Session& s, Args& a) {
     return 0;
 }
 
+// What a tolerant read of a damaged list file would give back.
+// What a repair would salvage from a damaged list file, for `repair -n`.
+void PrintSalvage(const FileProblem& p) {
+    if (!QzPlatform::FileExists(p.path)) return;
+    int skipped = 0;
+    const int songs = p.list->SalvageSongFile(p.path, nullptr, &skipped);
+    if (songs < 0) return;
+    std::printf("  a repair would salvage %s (%s passed over); `repair` writes them back\n",
+                Plural(static_cast<size_t>(songs), "song", "songs").c_str(),
+                Plural(static_cast<size_t>(skipped), "damaged stretch", "damaged stretches").c_str());
+}
+
 int CmdValidate(Session& s, Args& a) {
     a.Done();
     ValidateReport report;
@@ -273,6 +286,11 @@ int CmdValidate(Session& s, Args& a) {
         for (CSongListBase* list : s.folder.AllLists())
             if (list->IsLocalFile()) ++report.listFiles;
         report.problems = s.folder.Problems();
+        for (const FileProblem& p : report.problems) {
+            ValidateReport::Salvage salvage;
+            if (QzPlatform::FileExists(p.path)) salvage.songs = p.list->SalvageSongFile(p.path, nullptr, &salvage.skipped);
+            report.salvage.push_back(salvage);
+        }
     } catch (const Error& e) {
         report.error = e.what();
     }
@@ -282,6 +300,97 @@ int CmdValidate(Session& s, Args& a) {
 
 // ---------------------------------------------------------------------------
 // Changing commands.
+
+// The library repairs a damaged list file of the play-list folder as it reads
+// it, when the player's play-list module lets it; `repair` stands in for that
+// module, and hears what each repair salvaged.
+class RepairModule : public IPlayListData {
+public:
+    RepairModule() {
+        AfxGetDataManager()->SetData("modplaylist_1", this);
+        // Repairs run on the loader's thread as well as on this one.
+        QzLog::SetUserActObserver([this](const std::string& kind, const std::string& message,
+                                         const char*, bool) {
+            std::lock_guard<std::mutex> hold(mu_);
+            if (kind == "SAVEXMLRES") reports_.push_back(message);
+        });
+    }
+    ~RepairModule() override {
+        QzLog::SetUserActObserver(nullptr);
+        AfxGetDataManager()->SetData("modplaylist_1", nullptr);
+    }
+    int SkipListRepair() override { return 0; }
+    // The library's word on the salvage of `path`: songs, passed over, saved,
+    // where the damaged file went.
+    bool Salvage(const std::string& path, int& songs, int& skipped, int& saved, std::string& copy) {
+        std::lock_guard<std::mutex> hold(mu_);
+        for (const std::string& m : reports_) {
+            const size_t at = m.find("damaged copy[");
+            if (at == std::string::npos || m.compare(at + 13, path.size(), path) != 0) continue;
+            if (std::sscanf(m.c_str(), "salvaged = %d, skipped = %d, bSaveSuc = %d", &songs, &skipped,
+                            &saved) != 3)
+                continue;
+            copy = m.substr(at + 13, m.size() - at - 14);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::mutex mu_;
+    std::vector<std::string> reports_;
+};
+
+int CmdRepair(Session& s, Args& a) {
+    a.Done();
+    if (s.options.dryRun) {
+        s.Open();
+        for (const FileProblem& p : s.folder.Problems()) {
+            std::printf("list file %s: %s\n", ToUtf8(p.path).c_str(), p.reason.c_str());
+            PrintSalvage(p);
+        }
+        std::printf("dry run: nothing repaired\n");
+        return 0;
+    }
+    // The repair moves files as the lists are read: the writer lock first,
+    // and an interrupt waits until the main file is saved too.
+    s.folder.LockForWriting(s.options.waitMs);
+    s.HoldSignals();
+    std::vector<FileProblem> problems;
+    {
+        RepairModule module;
+        s.Open();
+        problems = s.folder.Problems();
+        for (const FileProblem& p : problems) {
+            // A list the loader did not read is read (and repaired) now.
+            const size_t now = p.list->GetSongInfoVector()->size();
+            int songs = 0, skipped = 0, saved = 0;
+            std::string copy;
+            std::printf("list file %s: %s\n", ToUtf8(p.path).c_str(), p.reason.c_str());
+            if (module.Salvage(p.path, songs, skipped, saved, copy)) {
+                std::printf("  salvaged %s (%s passed over)%s; the damaged file is kept as %s\n",
+                            Plural(static_cast<size_t>(songs), "song", "songs").c_str(),
+                            Plural(static_cast<size_t>(skipped), "damaged stretch", "damaged stretches")
+                                .c_str(),
+                            saved ? "" : ", but could not write them (the damaged file is back in place)",
+                            ToUtf8(copy).c_str());
+            } else if (QzPlatform::FileExists(p.path)) {
+                std::printf("  nothing could be salvaged; the list now holds %s\n",
+                            Plural(now, "song", "songs").c_str());
+            } else {
+                std::printf("  nothing could be salvaged; the list has no file now\n");
+            }
+        }
+    }
+    if (problems.empty()) {
+        s.hold.reset();
+        std::printf("no damaged list files: nothing to repair\n");
+        return 0;
+    }
+    // The main file records each list's song count and highest serial number.
+    s.Commit();
+    return 0;
+}
 
 int CmdSort(Session& s, Args& a) {
     const bool toDefault = a.Flag("--to-default");
@@ -905,8 +1014,8 @@ const Runner kRunners[] = {
     {"sort", CmdSort},       {"shuffle", CmdShuffle}, {"default", CmdDefault}, {"dedupe", CmdDedupe},
     {"add", CmdAdd},         {"move", CmdMove},       {"delete", CmdDelete}, {"mklist", CmdMkList},
     {"rename", CmdRename},   {"rmlist", CmdRmList},   {"import", CmdImport}, {"export", CmdExport},
-    {"open", CmdOpen},       {"save", CmdSave},       {"validate", CmdValidate}, {"backup", CmdBackup},
-    {"renew", CmdRenew},
+    {"open", CmdOpen},       {"save", CmdSave},       {"validate", CmdValidate}, {"repair", CmdRepair},
+    {"backup", CmdBackup},   {"renew", CmdRenew},
 };
 
 }  // namespace

@@ -450,11 +450,14 @@ void PrintValidate(const ValidateReport& r, OutputForm form) {
         j["list_files"] = static_cast<QzLib::Json::UInt64>(r.listFiles);
         j["read_back"] = static_cast<QzLib::Json::UInt64>(readBack);
         j["problems"] = QzLib::Json::Value(QzLib::Json::arrayValue);
-        for (const FileProblem& p : r.problems) {
+        for (size_t i = 0; i < r.problems.size(); ++i) {
+            const FileProblem& p = r.problems[i];
             QzLib::Json::Value one;
             one["list"] = ToUtf8(p.list->GetFullName());
             one["file"] = ShowPath(p.path);
             one["reason"] = p.reason;
+            const int salvage = i < r.salvage.size() ? r.salvage[i].songs : -1;
+            one["salvageable"] = salvage >= 0 ? QzLib::Json::Value(salvage) : QzLib::Json::Value();
             j["problems"].append(one);
         }
         j["valid"] = r.Valid();
@@ -475,8 +478,17 @@ void PrintValidate(const ValidateReport& r, OutputForm form) {
     if (!r.error.empty()) {
         std::printf("%s\n", r.error.c_str());
     } else {
-        for (const FileProblem& p : r.problems)
+        for (size_t i = 0; i < r.problems.size(); ++i) {
+            const FileProblem& p = r.problems[i];
             std::printf("list file %s: %s\n", ShowPath(p.path).c_str(), p.reason.c_str());
+            if (i < r.salvage.size() && r.salvage[i].songs >= 0) {
+                const size_t songs = static_cast<size_t>(r.salvage[i].songs);
+                const size_t skipped = static_cast<size_t>(r.salvage[i].skipped);
+                std::printf("  a repair would salvage %zu %s (%zu %s passed over); `repair` writes them back\n", songs,
+                            songs == 1 ? "song" : "songs", skipped,
+                            skipped == 1 ? "damaged stretch" : "damaged stretches");
+            }
+        }
         std::printf("%zu of %zu list files read back\n", readBack, r.listFiles);
     }
     std::printf("%s\n", r.Valid() ? "the folder is valid" : "the folder is NOT valid");

@@ -45,6 +45,12 @@ struct ValidateReport {
     std::string error;  // UTF-8: why the tree could not be read; "" when it was
     size_t listFiles = 0;
     std::vector<FileProblem> problems;
+    // For each problem, what a repair would salvage (songs -1: nothing).
+    struct Salvage {
+        int songs = -1;
+        int skipped = 0;  // damaged stretches passed over
+    };
+    std::vector<Salvage> salvage;
     bool Valid() const { return mainValid && error.empty() && problems.empty(); }
 };
 void PrintValidate(const ValidateReport& report, OutputForm form);

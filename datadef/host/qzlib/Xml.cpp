@@ -622,6 +622,11 @@ public:
         }
     }
 
+    // Tolerant reads (SalvageChildrenFlat): the same pieces, cut at every
+    // child, each read on its own; a piece that does not read is counted and
+    // passed over.
+    void SetSalvage(SalvageCounts* counts) { salvage_ = counts; }
+
 private:
     static constexpr size_t kBlock = size_t(1) << 20;  // one read
     static constexpr size_t kPiece = size_t(1) << 16;  // text parsed at once
@@ -660,6 +665,7 @@ private:
     // Parses what can be parsed of the text read so far; false when the file
     // is not in the form this reader takes.
     bool Take(bool eof) {
+        if (salvage_) return SalvageTake(eof);
         if (!headDone_) {
             const int head = Head(eof);
             if (head <= 0) return head == 0 && !eof;
@@ -785,9 +791,242 @@ private:
         return true;
     }
 
+    // ---- tolerant reads ----------------------------------------------------
+    // A child is found again where a line begins with a start tag one tab
+    // deep, as the library writes every child (nested elements are deeper),
+    // or, at another depth, with the child's own start tag: a line break, a
+    // few blanks, "<", the tag and a blank, "/" or ">".
+    static constexpr size_t kMaxIndent = 64;
+    // A stretch of text in which no child begins is dropped, counted, once it
+    // is this long, so that a hostile file cannot make the reader hold it all.
+    static constexpr size_t kMaxStretch = size_t(16) << 20;
+
+    static bool IsIndent(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+    bool EndsTag(char c) const { return IsXmlSpace(c) || c == '/' || c == '>'; }
+
+    // The start of the first child line at or after `from`: its "<". npos
+    // when there is none in what was read; `undecided` is then where a search
+    // must start again once more text is read.
+    size_t FindChildLine(size_t from, bool eof, size_t& undecided) const {
+        const char* b = buffer_.get();
+        const size_t need = tag_.size() + 2;  // "<", the tag, one more byte
+        undecided = len_;
+        for (size_t i = from; i < len_;) {
+            const char* nl = static_cast<const char*>(std::memchr(b + i, '\n', len_ - i));
+            if (!nl) break;
+            const size_t line = static_cast<size_t>(nl - b);
+            size_t j = line + 1;
+            const size_t indentEnd = j + kMaxIndent;
+            while (j < len_ && j < indentEnd && IsIndent(b[j])) ++j;
+            if (j == len_ || (b[j] == '<' && j + need > len_)) {
+                // At the end, a child line cut short is one.
+                if (eof && j < len_) return j;
+                undecided = line;
+                break;
+            }
+            // One tab deep, any element (the cut of the piece reader); at
+            // another depth, the child's tag.
+            const bool oneTab = j == line + 2 && b[line + 1] == '\t';
+            if (b[j] == '<' &&
+                (oneTab ? IsNameStart(b[j + 1])
+                        : std::memcmp(b + j + 1, tag_.data(), tag_.size()) == 0 &&
+                              EndsTag(b[j + 1 + tag_.size()])))
+                return j;
+            i = line + 1;
+        }
+        return std::string::npos;
+    }
+
+    // Start tags of the child in [from, to): songs a damaged stretch took with it.
+    size_t StartTags(size_t from, size_t to) const {
+        size_t count = 0;
+        const char* b = buffer_.get();
+        const size_t need = tag_.size() + 2;
+        for (size_t i = from; i + need <= to;) {
+            const char* lt = static_cast<const char*>(std::memchr(b + i, '<', to - i));
+            if (!lt) break;
+            const size_t k = static_cast<size_t>(lt - b);
+            if (k + need <= to && std::memcmp(lt + 1, tag_.data(), tag_.size()) == 0 &&
+                EndsTag(lt[1 + tag_.size()]))
+                ++count;
+            i = k + 1;
+        }
+        return count;
+    }
+
+    // The declaration and the root's start tag of a file that may be damaged:
+    // 1 when the children start at pos_ (after the start tag, or at the first
+    // byte when there is no readable start tag), 0 when more text is needed,
+    // -1 when the file is another kind (another root, UTF-16 text).
+    int SalvageHead(bool eof) {
+        const char* b = buffer_.get();
+        const size_t n = len_;
+        // Too little text to decide: more, unless there is no more.
+        auto undecided = [&] { return !eof && n < 65536 ? 0 : StartAt(0); };
+        if (n < 4 && !eof) return 0;
+        if (n >= 2 && ((b[0] == '\xFF' && b[1] == '\xFE') || (b[0] == '\xFE' && b[1] == '\xFF') ||
+                       (b[0] == '\0' && b[1] == '<') || (b[0] == '<' && b[1] == '\0')))
+            return -1;
+        size_t i = 0;
+        bool utf8 = n >= 3 && std::memcmp(b, "\xEF\xBB\xBF", 3) == 0;
+        if (utf8) i = 3;
+        while (i < n && IsXmlSpace(b[i])) ++i;
+        if (i + 5 <= n && std::memcmp(b + i, "<?xml", 5) == 0) {
+            const size_t span = std::min(n - i, size_t(1024));
+            const char* close = static_cast<const char*>(memmem(b + i, span, "?>", 2));
+            // No end to the declaration: the children are looked for from the
+            // first byte.
+            if (!close) return span < 1024 ? undecided() : StartAt(0);
+            const std::string declared =
+                DeclaredEncoding(std::string(b + i, static_cast<size_t>(close - b) + 2 - i));
+            utf8 = utf8 || declared == "utf-8" || declared == "utf8";
+            i = static_cast<size_t>(close - b) + 2;
+            while (i < n && IsXmlSpace(b[i])) ++i;
+        }
+        utf8_ = utf8;
+        if (i + 1 >= n) return undecided();
+        if (b[i] != '<' || !IsNameStart(b[i + 1])) return StartAt(0);
+        size_t j = i + 1;
+        while (j < n && j - i < 256 && (IsNameStart(b[j]) || (b[j] >= '0' && b[j] <= '9') ||
+                                        b[j] == '-' || b[j] == '.'))
+            ++j;
+        if (j >= n) return undecided();
+        if (!EndsTag(b[j])) return StartAt(0);
+        if (j - i - 1 != tag_.size() || std::memcmp(b + i + 1, tag_.data(), tag_.size()) != 0)
+            return -1;
+        // The end of the start tag, past quoted values; the children start
+        // after it.
+        const size_t limit = std::min(n, j + 65536);
+        for (; j < limit && b[j] != '>'; ++j) {
+            if (b[j] == '"' || b[j] == '\'') {
+                const char* q = static_cast<const char*>(std::memchr(b + j + 1, b[j], limit - j - 1));
+                if (!q) break;
+                j = static_cast<size_t>(q - b);
+            }
+        }
+        if (j >= limit) return undecided();
+        return StartAt(j + 1);
+    }
+
+    static bool IsNameStart(char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
+    }
+
+    // The children are looked for from `at`, which is no child line.
+    int StartAt(size_t at) {
+        headDone_ = true;
+        pos_ = searchFrom_ = at;
+        stretchAtChild_ = false;
+        return 1;
+    }
+
+    bool SalvageTake(bool eof) {
+        if (!headDone_) {
+            const int head = SalvageHead(eof);
+            if (head < 0) return false;
+            if (head == 0) return true;
+        }
+        for (;;) {
+            size_t undecided = len_;
+            const size_t at = FindChildLine(std::max(searchFrom_, pos_), eof, undecided);
+            if (at == std::string::npos) {
+                searchFrom_ = std::max(pos_, undecided);
+                break;
+            }
+            Stretch(pos_, at);
+            pos_ = searchFrom_ = at;
+            stretchAtChild_ = true;
+        }
+        if (!eof) {
+            if (len_ - pos_ > kMaxStretch) {
+                // Read as it stands, keeping the tail in which a child line
+                // may be starting.
+                const size_t keep = std::min(len_ - pos_, kMaxIndent + tag_.size() + 2);
+                Stretch(pos_, len_ - keep);
+                pos_ = searchFrom_ = len_ - keep;
+                stretchAtChild_ = false;
+            }
+            return true;
+        }
+        // The end: the root's end tag, when it is there, is not a child.
+        size_t to = len_;
+        const char* begin = buffer_.get() + pos_;
+        if (const char* last = static_cast<const char*>(memrchr(begin, '<', len_ - pos_))) {
+            const char* end = buffer_.get() + len_;
+            const char* p = last;
+            if (end - p >= static_cast<ptrdiff_t>(tag_.size() + 2) && p[1] == '/' &&
+                std::memcmp(p + 2, tag_.data(), tag_.size()) == 0) {
+                p += 2 + tag_.size();
+                while (p < end && IsXmlSpace(*p)) ++p;
+                if (p < end && *p == '>') {
+                    for (++p; p < end && IsXmlSpace(*p);) ++p;
+                    if (p == end) to = static_cast<size_t>(last - buffer_.get());
+                }
+            }
+        }
+        Stretch(pos_, to);
+        pos_ = len_;
+        return true;
+    }
+
+    // One stretch of the children: from a child line, its first element is
+    // handed over when it reads; anything else in it is damage.
+    void Stretch(size_t from, size_t to) {
+        if (to <= from) return;
+        const bool atChild = stretchAtChild_;
+        bool blank = true;
+        for (size_t i = from; i < to && blank; ++i) blank = IsXmlSpace(buffer_.get()[i]);
+        if (blank) return;
+        // Start tags counted before the text is changed in place.
+        const size_t tags = StartTags(from, to);
+        size_t used = 0;
+        if (atChild && ReadFirstChild(from, to, used)) {
+            ++salvage_->read;
+            if (tags > 1) salvage_->skipped += tags - 1;
+            return;
+        }
+        salvage_->skipped += std::max<size_t>(1, tags);
+    }
+
+    // Reads the element at the start of [from, to) and hands it over; false
+    // when it does not read.
+    bool ReadFirstChild(size_t from, size_t to, size_t& used) {
+        char* text = buffer_.get() + from;
+        size_t size = to - from;
+        std::string converted;
+        if (utf8_) {
+            converted = Utf8ToGbkLossy(std::string(text, size));
+            text = &converted[0];
+            size = converted.size();
+        }
+        if (flat_ && scanner_.ScanFirst(text, size, used)) {
+            (*flat_)(scanner_.First());
+            return true;
+        }
+        // The parser takes the stretch whole, up to a zero byte (the end of
+        // its text), and gives its first element.
+        if (const void* nul = std::memchr(text, '\0', size))
+            size = static_cast<size_t>(static_cast<const char*>(nul) - text);
+        auto doc = std::make_shared<XmlDocument>();
+        doc->buffer.assign(text, size);
+        GbkCharacterReferences(doc->buffer);
+        if (!doc->doc.load_buffer_inplace(&doc->buffer[0], doc->buffer.size(),
+                                          pugi::parse_default | pugi::parse_fragment,
+                                          pugi::encoding_utf8))
+            return false;
+        pugi::xml_node first = doc->doc.first_child();
+        if (first.type() != pugi::node_element) return false;
+        iterator it(XmlNode(doc, first.internal_object()));
+        each_(it);
+        return true;
+    }
+
     std::string tag_;
     const std::function<void(iterator&)>& each_;
     const std::function<void(const FlatElement&)>* flat_;
+    SalvageCounts* salvage_ = nullptr;
+    bool utf8_ = false;             // tolerant reads: the text is UTF-8
+    bool stretchAtChild_ = false;   // tolerant reads: the text at pos_ is a child line
     FlatScanner scanner_;
     std::unique_ptr<char[]> buffer_;
     size_t size_ = 0;        // of buffer_
@@ -815,6 +1054,27 @@ int ReadChildrenFlatFromText(const char* text, size_t size, const char* rootTag,
                              const std::function<void(const FlatElement&)>& flat) {
     if (!text || !rootTag || !*rootTag) return -1;
     PieceReader reader(rootTag, each, flat ? &flat : nullptr);
+    return reader.ReadText(text, size);
+}
+
+int SalvageChildrenFlat(const std::string& path, const char* rootTag,
+                        const std::function<void(iterator&)>& each,
+                        const std::function<void(const FlatElement&)>& flat, SalvageCounts& counts) {
+    counts = SalvageCounts();
+    if (!rootTag || !*rootTag) return -1;
+    PieceReader reader(rootTag, each, flat ? &flat : nullptr);
+    reader.SetSalvage(&counts);
+    return reader.Read(path);
+}
+
+int SalvageChildrenFlatFromText(const char* text, size_t size, const char* rootTag,
+                                const std::function<void(iterator&)>& each,
+                                const std::function<void(const FlatElement&)>& flat,
+                                SalvageCounts& counts) {
+    counts = SalvageCounts();
+    if (!text || !rootTag || !*rootTag) return -1;
+    PieceReader reader(rootTag, each, flat ? &flat : nullptr);
+    reader.SetSalvage(&counts);
     return reader.ReadText(text, size);
 }
 

@@ -114,7 +114,8 @@ const char* FlatElement::FindAttr(const char* name) const {
 }
 
 bool FlatScanner::Scan(char* text, size_t size) {
-    if (!Read(text, size)) {
+    size_t used = 0;
+    if (!Read(text, size, false, used)) {
         top_ = kNone;  // nothing of a declined piece is handed out
         return false;
     }
@@ -122,7 +123,17 @@ bool FlatScanner::Scan(char* text, size_t size) {
     return true;
 }
 
-bool FlatScanner::Read(char* text, size_t size) {
+bool FlatScanner::ScanFirst(char* text, size_t size, size_t& used) {
+    used = 0;
+    if (!Read(text, size, true, used) || top_ == kNone) {
+        top_ = kNone;
+        return false;
+    }
+    Commit();
+    return true;
+}
+
+bool FlatScanner::Read(char* text, size_t size, bool firstOnly, size_t& used) {
     // A piece of 2 GiB or more is left to the parser: while a piece is read,
     // the top bit of a value's length marks an entity in it.
     if (size >= kEntityBit) return false;
@@ -155,6 +166,7 @@ bool FlatScanner::Read(char* text, size_t size) {
             if (p == end || *p != '>') return false;
             ++p;
             open_.pop_back();
+            if (firstOnly && open_.empty()) break;
             continue;
         }
         if (!(Of(k, *p) & kStart)) return false;  // "<!", "<?" and anything unusual
@@ -242,8 +254,11 @@ bool FlatScanner::Read(char* text, size_t size) {
         if (!empty) {
             if (open_.size() >= kMaxDepth) return false;
             open_.push_back(index);
+        } else if (firstOnly && open_.empty()) {
+            break;
         }
     }
+    used = static_cast<size_t>(p - text);
     return open_.empty();
 }
 

@@ -66,6 +66,11 @@ public:
     // values ended with a zero, entities replaced). False when it is not: the
     // text is then untouched.
     bool Scan(char* text, size_t size);
+    // Reads the first element at the top of [text, text + size) and stops
+    // where it ends: `used` is then the length of the text up to its end. What
+    // follows it is not looked at. True when that element is in the plain
+    // form; False (the text untouched) when it is not, or does not end.
+    bool ScanFirst(char* text, size_t size, size_t& used);
     // The elements at the top of the piece, in document order.
     FlatElement First() const { return top_ == kNone ? FlatElement() : FlatElement(this, top_); }
 
@@ -79,7 +84,7 @@ private:
         uint32_t attrBegin, attrEnd;
         uint32_t firstChild = kNone, lastChild = kNone, nextSibling = kNone;
     };
-    bool Read(char* text, size_t size);
+    bool Read(char* text, size_t size, bool firstOnly, size_t& used);
     void Commit();
 
     std::vector<Element> elements_;
@@ -120,6 +125,35 @@ int ReadChildrenFlat(const std::string& path, const char* rootTag,
 int ReadChildrenFlatFromText(const char* text, size_t size, const char* rootTag,
                              const std::function<void(iterator&)>& each,
                              const std::function<void(const FlatElement&)>& flat);
+
+// What a tolerant read found.
+struct SalvageCounts {
+    size_t read = 0;     // children handed over
+    size_t skipped = 0;  // children, or stretches of damage, that did not read
+};
+
+// Reads what a damaged file of children of `rootTag` still holds, a piece at a
+// time as ReadChildrenFlat does, but cut before every child that begins a line
+// of its own (a line break, then a tab and any start tag, or a few blanks and
+// a start tag with the tag `rootTag` too), each piece read on its own. The first element of a piece is
+// handed to `flat` (read in the plain form) or `each` (read by the parser) when
+// it reads whole; the rest of that piece, a piece that does not read and text
+// before the first such line are damage: they are passed over, counted in
+// `counts.skipped` (at least one for each such stretch, or its number of start
+// tags of the child). A root start tag of another name, or UTF-16 text: not a
+// file of this kind. A stretch with no child line in it is given up once it
+// is 16 MiB long, so the reader holds no more than that at once. Results:
+//   1  the file was read, whatever it held (`counts` says what);
+//   0  the file could not be read;
+//  -1  not a file of this kind: nothing was handed over.
+int SalvageChildrenFlat(const std::string& path, const char* rootTag,
+                        const std::function<void(iterator&)>& each,
+                        const std::function<void(const FlatElement&)>& flat, SalvageCounts& counts);
+// The same for `size` bytes of text in memory; never 0.
+int SalvageChildrenFlatFromText(const char* text, size_t size, const char* rootTag,
+                                const std::function<void(iterator&)>& each,
+                                const std::function<void(const FlatElement&)>& flat,
+                                SalvageCounts& counts);
 
 }  // namespace Xml
 }  // namespace QzLib
