@@ -22,6 +22,8 @@ void ListSearchIndex::Clear() {
     offsets.clear();
     others.clear();
     otherFields.clear();
+    otherLetters.clear();
+    otherMasks.clear();
     othersAt.assign(1, 0);
     sourceAt.assign(1, 0);
     loweredAt.assign(1, 0);
@@ -42,9 +44,23 @@ void ListSearchIndex::AddNull() {
     }
 }
 
-void ListSearchIndex::EndOthers() {
+void ListSearchIndex::EndOthers(const char* initials) {
     const size_t field = othersAt.size() - 1;
-    if (others.size() > othersAt.back()) otherFields.push_back(static_cast<uint32_t>(field));
+    if (others.size() > othersAt.back()) {
+        uint64_t letters = 0, mask = 0;
+        for (size_t r = othersAt.back(); r < others.size(); r += 2 + others[r + 1]) {
+            for (uint16_t i = 0; i < others[r + 1]; ++i) {
+                const uint16_t id = others[r + 2 + i];
+                const char initial = QzLib::utility::PinyinSyllable(id)[0];
+                mask |= QzSearch::OtherSyllableBit(id);
+                letters |= QzSearch::OtherFirstLetterBit(initial);
+                if (initial != initials[others[r]]) letters |= QzSearch::OtherInitialBit(initial);
+            }
+        }
+        otherFields.push_back(static_cast<uint32_t>(field));
+        otherLetters.push_back(letters);
+        otherMasks.push_back(mask);
+    }
     othersAt.push_back(static_cast<uint32_t>(others.size()));
 }
 
@@ -79,7 +95,7 @@ void ListSearchIndex::AddMade(const std::string& text, int f) {
     offsetsAt.push_back(static_cast<uint32_t>(offsets.size()));
     pinyin.append(full, std::strlen(full) + 1);
     pinyinAt.push_back(End(pinyin));
-    EndOthers();
+    EndOthers(letters);
 }
 
 void ListSearchIndex::AddCopy(const ListSearchIndex& from, size_t k) {
@@ -97,7 +113,7 @@ void ListSearchIndex::AddCopy(const ListSearchIndex& from, size_t k) {
     offsetsAt.push_back(static_cast<uint32_t>(offsets.size()));
     others.insert(others.end(), from.others.begin() + from.othersAt[k],
                   from.others.begin() + from.othersAt[k + 1]);
-    EndOthers();
+    EndOthers(from.initials.data() + from.initialsAt[k]);
 }
 
 void ListSearchIndex::Update(const std::vector<CSongInfoBase*>& current) {
@@ -113,6 +129,8 @@ void ListSearchIndex::Update(const std::vector<CSongInfoBase*>& current) {
         fresh.offsets.reserve(offsets.size());
         fresh.others.reserve(others.size());
         fresh.otherFields.reserve(otherFields.size());
+        fresh.otherLetters.reserve(otherLetters.size());
+        fresh.otherMasks.reserve(otherMasks.size());
     }
     for (std::vector<uint32_t>* at : {&fresh.sourceAt, &fresh.loweredAt, &fresh.initialsAt,
                                       &fresh.pinyinAt, &fresh.offsetsAt, &fresh.othersAt})

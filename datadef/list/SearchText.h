@@ -21,6 +21,13 @@ constexpr int kPinyinBufferSize = 1024;
 constexpr int kMaxOffsets = 512;
 constexpr int kFieldsPerSong = 3;  // name, artist, album, in that order
 constexpr int kArtistField = 1;    // read as names of people (surnames)
+// The bits of ListSearchIndex::otherLetters and otherMasks for an other
+// reading: its initial where the unit's own differs, its first letter, its id.
+inline uint64_t OtherInitialBit(char letter) {
+    return letter >= 'a' && letter <= 'z' ? uint64_t{1} << (letter - 'a') : 0;
+}
+inline uint64_t OtherFirstLetterBit(char letter) { return OtherInitialBit(letter) << 32; }
+inline uint64_t OtherSyllableBit(unsigned id) { return uint64_t{1} << (id % 64); }
 }  // namespace QzSearch
 
 struct ListSearchIndex {
@@ -49,6 +56,13 @@ struct ListSearchIndex {
     std::vector<uint16_t> others;
     std::vector<uint32_t> othersAt;
     std::vector<uint32_t> otherFields;
+    // Per entry of otherFields, what its other readings can do, so that a
+    // search passes over most fields with two tests: otherLetters has bit i
+    // (0-25) when some unit has an other reading of initial 'a' + i that its
+    // own lacks, and bit 32 + i when some other reading begins with 'a' + i;
+    // otherMasks has bit id % 64 for each other syllable id.
+    std::vector<uint64_t> otherLetters;
+    std::vector<uint64_t> otherMasks;
 
     ListSearchIndex() { Clear(); }
     void Clear();
@@ -66,7 +80,7 @@ private:
     void AddNull();
     void AddMade(const std::string& text, int f);
     void AddCopy(const ListSearchIndex& from, size_t field);
-    void EndOthers();
+    void EndOthers(const char* initials);
     std::string scratch_;
 };
 

@@ -123,10 +123,16 @@ SearchSelectBase::SearchSelectBase(std::string text)
     // What each other reading can do for this search.
     otherUse.assign(syllableText.size(), 0);
     for (size_t id = 1; id < syllableText.size(); ++id) {
-        if (pinyinPossible && fitAt[id + 1] > fitAt[id]) otherUse[id] |= kOtherSpellsPinyin;
+        if (pinyinPossible && fitAt[id + 1] > fitAt[id]) {
+            otherUse[id] |= kOtherSpellsPinyin;
+            pinyinMask |= QzSearch::OtherSyllableBit(static_cast<unsigned>(id));
+            pinyinLetters |= QzSearch::OtherFirstLetterBit(syllableText[id][0]);
+        }
         if (initialsPossible && letterLive[static_cast<unsigned char>(syllableText[id][0])])
             otherUse[id] |= kOtherSpellsInitial;
     }
+    if (initialsPossible)
+        for (char c : searchText) initialLetters |= QzSearch::OtherInitialBit(c);
 }
 
 SearchSelectBase::SearchSelectBase(const SearchSelectBase& other) = default;
@@ -268,7 +274,8 @@ struct SearchSelectBase::FieldReadings {
     const uint16_t* offsets;
     const char* letters;
     size_t count;  // initials
-    size_t units;  // units whose whole syllable is kept and whose end is known
+    static constexpr size_t kUnknown = ~size_t{0};
+    mutable size_t units = kUnknown;  // units whose whole syllable is kept and whose end is known
     const uint16_t* records;
     const uint16_t* recordsEnd;
 
@@ -279,10 +286,16 @@ struct SearchSelectBase::FieldReadings {
           letters(index.initials.data() + index.initialsAt[field]),
           count(index.offsetsAt[field + 1] - index.offsetsAt[field]),
           records(index.others.data() + index.othersAt[field]),
-          recordsEnd(index.others.data() + index.othersAt[field + 1]) {
-        // The last syllable of a field cut at the offsets' limit has no known end.
-        units = count == static_cast<size_t>(QzSearch::kMaxOffsets) ? count - 1 : count;
-        while (units > 0 && offsets[units - 1] >= pinyinLen) --units;
+          recordsEnd(index.others.data() + index.othersAt[field + 1]) {}
+
+    // Looked up only when a walk needs it: most fields never do.
+    size_t Units() const {
+        if (units == kUnknown) {
+            // The last syllable of a field cut at the offsets' limit has no known end.
+            units = count == static_cast<size_t>(QzSearch::kMaxOffsets) ? count - 1 : count;
+            while (units > 0 && offsets[units - 1] >= pinyinLen) --units;
+        }
+        return units;
     }
 
     const char* Own(size_t k, size_t& len) const {
@@ -304,27 +317,16 @@ struct SearchSelectBase::FieldReadings {
 
 void SearchSelectBase::ScanOthers(const ListSearchIndex& index, std::vector<uint8_t>& hit) const {
     std::vector<uint8_t> a, b;
-    for (const uint32_t field : index.otherFields) {
+    for (size_t x = 0; x < index.otherFields.size(); ++x) {
+        const uint64_t can = index.otherLetters[x];
+        const bool pinyin = (can & pinyinLetters) && (index.otherMasks[x] & pinyinMask);
+        const bool initials = (can & initialLetters) != 0;
+        if (!pinyin && !initials) continue;
+        const uint32_t field = index.otherFields[x];
         const size_t song = field / kF;
         if (hit[song]) continue;
-        // A field is walked only when one of its other readings can help.
-        const uint16_t* r = index.others.data() + index.othersAt[field];
-        const uint16_t* end = index.others.data() + index.othersAt[field + 1];
-        const char* letters = index.initials.data() + index.initialsAt[field];
-        bool useful = false;
-        for (; r < end && !useful; r += 2 + r[1]) {
-            for (uint16_t i = 0; i < r[1]; ++i) {
-                const uint16_t id = r[2 + i];
-                const uint8_t use = otherUse[id];
-                if ((use & kOtherSpellsPinyin) ||
-                    ((use & kOtherSpellsInitial) && syllableText[id][0] != letters[r[0]]))
-                    useful = true;
-            }
-        }
-        if (!useful) continue;
         const FieldReadings f(index, field);
-        if ((pinyinPossible && OthersSpellPinyin(f, a, b)) ||
-            (initialsPossible && OthersSpellInitials(f)))
+        if ((pinyin && OthersSpellPinyin(f, a, b)) || (initials && OthersSpellInitials(f)))
             hit[song] = 1;
     }
 }
@@ -337,9 +339,9 @@ bool SearchSelectBase::OthersSpellPinyin(const FieldReadings& f, std::vector<uin
     const size_t m = pinyinQuery.size();
     for (const uint16_t* r = f.records; r < f.recordsEnd; r += 2 + r[1]) {
         const size_t k = r[0];
-        if (k >= f.units) break;
         for (uint16_t i = 0; i < r[1]; ++i) {
             const uint16_t id = r[2 + i];
+            if (fitAt[id] < fitAt[id + 1] && k >= f.Units()) return false;  // records ascend
             for (uint32_t x = fitAt[id]; x < fitAt[id + 1]; ++x) {
                 const Fit& fit = fits[x];
                 if (!SpelledBefore(f, k, fit.at, a, b)) continue;
@@ -393,7 +395,7 @@ bool SearchSelectBase::SpelledAfter(const FieldReadings& f, size_t k, size_t p,
     const size_t m = pinyinQuery.size();
     a.assign(m, 0);
     a[p] = 1;
-    for (size_t u = k; u < f.units; ++u) {
+    for (size_t u = k; u < f.Units(); ++u) {
         b.assign(m, 0);
         bool any = false;
         size_t ownLen = 0;

@@ -77,4 +77,8 @@ private:
     // the pinyin query, or give a letter of the search text as an initial.
     static constexpr uint8_t kOtherSpellsPinyin = 1, kOtherSpellsInitial = 2;
     std::vector<uint8_t> otherUse;
+    // The bits of ListSearchIndex::otherLetters and otherMasks that this
+    // search can use: initials for the initials, first letters and syllables
+    // for the pinyin.
+    uint64_t initialLetters = 0, pinyinLetters = 0, pinyinMask = 0;
 };

@@ -50,14 +50,14 @@ public:
     }
     ~SaveFailures() { QzLog::SetLogObserver(nullptr); }
     size_t Count() const { return lines_.size(); }
-    // The system's reason given by the newest failure line.
-    std::string Reason() const { return lines_.empty() ? std::string() : qzlist::Reason(ErrnoIn(lines_.back())); }
-    // The file named by the newest failure line (GBK), or `otherwise`.
+    // The system's reason given by the first failure line.
+    std::string Reason() const { return lines_.empty() ? std::string() : qzlist::Reason(ErrnoIn(lines_.front())); }
+    // The file named by the first failure line (GBK), or `otherwise`.
     std::string File(const std::string& otherwise) const {
         if (lines_.empty()) return otherwise;
-        const size_t open = lines_.back().find('['), close = lines_.back().find(']', open);
+        const size_t open = lines_.front().find('['), close = lines_.front().find(']', open);
         if (open == std::string::npos || close == std::string::npos) return otherwise;
-        return lines_.back().substr(open + 1, close - open - 1);
+        return lines_.front().substr(open + 1, close - open - 1);
     }
 
 private:

@@ -5,6 +5,8 @@
 
 #include <zip.h>
 
+#include <cerrno>
+
 #include <new>
 #include <set>
 
@@ -102,7 +104,10 @@ bool Compress(const std::vector<std::string>& files, const std::string& archive)
             }
         }
         if (zip_close(z.get()) != 0) {
+            // The system's reason (a full disk) is the caller's to report.
+            const int err = zip_error_code_system(zip_get_error(z.get()));
             QzPlatform::DeleteFile(temp);
+            errno = zip_error_system_type(zip_get_error(z.get())) == ZIP_ET_SYS ? err : 0;
             return false;
         }
         z.release();
