@@ -142,6 +142,19 @@ void CSongListBase::SaveToFile(const std::string& folder) {
     const std::string path = folder + file;
     const std::string tempPath = path + ".temp";
 
+    // Contents still in the list's own file (not read yet, or waiting for the
+    // background loader): what memory holds would replace the file with
+    // nothing. They are read first; when they cannot be, the file is kept.
+    if (!loaded && !localPath.empty() && !LoadBeforeSave()) {
+        const std::string own = localPath + file;
+        if (QzPlatform::FileExists(own)) {
+            YL_Log("BaseDataDef", 0, "CSongListBase::SaveToFile",
+                   "contents could not be read: the list file is kept, nothing saved [%s]",
+                   own.c_str());
+            return;
+        }
+    }
+
     std::string keptPath;
     keptPath.swap(localPath);
     const bool withChildren = !children.empty();
@@ -192,6 +205,15 @@ void CSongListBase::SaveToFile(const std::string& folder) {
     }
     localPath.swap(keptPath);
     noSave = 0;
+}
+
+bool CSongListBase::LoadBeforeSave() {
+    // Taken back from the background loader: its record for this list is
+    // dropped when it arrives, and the songs added meanwhile are kept.
+    if (loadingState == ListLoadingInProgress) loadingState = ListLoadingIdle;
+    const int nodes = RealLoad();
+    const int read = RealLoadSongInfo();
+    return nodes || read;
 }
 
 int CSongListBase::RealLoad() {

@@ -43,12 +43,9 @@ int CSongListBase::SaveToXml(QzLib::Xml::iterator& node, const std::string& fold
     SaveToXml(node);
     if (localPath.empty()) return 1;
     const std::string target = folder.empty() ? localPath : folder;
-    if (!loaded) {
-        // Contents still on disk at the same place: the file stays untouched.
-        if (target == localPath && QzLib::Dir::IsExistFile(localPath)) return 1;
-        RealLoad();
-        RealLoadSongInfo();
-    }
+    // Contents still on disk at the same place: the file stays untouched.
+    // Elsewhere, SaveToFile reads them in first.
+    if (!loaded && target == localPath && QzLib::Dir::IsExistFile(localPath)) return 1;
     SaveToFile(target);
     return 1;
 }

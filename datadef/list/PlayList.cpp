@@ -1,5 +1,7 @@
 #include "datadef/list/PlayList.h"
 
+#include "datadef/host/platform/NoDestructorImpl.h"
+
 #include "datadef/host/qzlib/DateTime.h"
 #include "datadef/host/qzlib/StringUtility.h"
 #include "datadef/host/qzlib/Xml.h"
@@ -25,16 +27,23 @@ uint32_t NextTempId()
 
 std::once_flag g_playTimeOnce;
 
-// Song -> the play lists whose playing item it is.
-std::mutex g_playingLock;
-std::unordered_multimap<const CSongInfoBase*, CPlayList*> g_playing;
+// Song -> the play lists whose playing item it is. Play lists are destroyed
+// on threads nobody joins (a deleted tree): never destroyed.
+struct Playing {
+    std::mutex lock;
+    std::unordered_multimap<const CSongInfoBase*, CPlayList*> items;  // guarded by lock
+};
+Playing& ThePlaying() {
+    static QzPlatform::NoDestructor<Playing> playing;
+    return *playing;
+}
 
 void EraseEntry(const CSongInfoBase* song, CPlayList* list)
 {
-    auto range = g_playing.equal_range(song);
+    auto range = ThePlaying().items.equal_range(song);
     for (auto it = range.first; it != range.second; ++it) {
         if (it->second == list) {
-            g_playing.erase(it);
+            ThePlaying().items.erase(it);
             return;
         }
     }
@@ -104,27 +113,27 @@ CPlayList::~CPlayList()
 
 void CPlayList::SetPlayingItem(CSongInfoBase* song)
 {
-    std::lock_guard<std::mutex> lock(g_playingLock);
+    std::lock_guard<std::mutex> lock(ThePlaying().lock);
     if (playingItem)
         EraseEntry(playingItem, this);
     playingItem = song;
     if (song)
-        g_playing.emplace(song, this);
+        ThePlaying().items.emplace(song, this);
 }
 
 void CPlayList::ForgetPlayingSong(const CSongInfoBase* song)
 {
-    std::lock_guard<std::mutex> lock(g_playingLock);
-    auto range = g_playing.equal_range(song);
+    std::lock_guard<std::mutex> lock(ThePlaying().lock);
+    auto range = ThePlaying().items.equal_range(song);
     for (auto it = range.first; it != range.second; ++it)
         it->second->playingItem = nullptr;
-    g_playing.erase(range.first, range.second);
+    ThePlaying().items.erase(range.first, range.second);
 }
 
 bool CPlayList::IsPlayingItemOf(const CSongInfoBase* song, const CSongListBase* list)
 {
-    std::lock_guard<std::mutex> lock(g_playingLock);
-    auto range = g_playing.equal_range(song);
+    std::lock_guard<std::mutex> lock(ThePlaying().lock);
+    auto range = ThePlaying().items.equal_range(song);
     for (auto it = range.first; it != range.second; ++it) {
         if (static_cast<const CSongListBase*>(it->second) == list)
             return true;

@@ -194,6 +194,14 @@ public:
     // no full name has no file name: nothing is written, the failure is
     // logged ("BaseDataDef") and noSave is left as it was (it used to pass
     // silently).
+    // Writes the list's file into `folder` through a temporary file that is
+    // read back; a failed save is logged and keeps the old file. A list whose
+    // contents are still in its own file (not loaded yet, also while the
+    // background loader holds it) reads them first, keeping songs added
+    // meanwhile, and is taken back from the loader (its state becomes idle;
+    // the loader's record for it is dropped). When they cannot be read and
+    // the file exists, nothing is written, noSave stays, and the refusal is
+    // logged: a save never replaces a list's file with nothing.
     void SaveToFile(const std::string& folder);
     int RealLoadSongInfoFromString(const char* text);
     unsigned int AsyncRealLoadSongInfo();
@@ -226,6 +234,9 @@ protected:
     std::string MakeFileName(std::vector<std::string>& parts);
     int RealLoad();
     int RealLoadSongInfo();
+    // Reads contents still on disk before a save (below SaveToFile); false
+    // when neither child nodes nor songs could be read.
+    bool LoadBeforeSave();
     // AttachSongInfo of songs made ready for this list (the loader's hand-over):
     // the same result, without touching the songs when the list holds none.
     unsigned int AttachReadySongs(std::vector<CSongInfoBase*>& in,

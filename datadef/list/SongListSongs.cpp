@@ -3,6 +3,7 @@
 
 #include "datadef/list/SongListBase.h"
 
+#include "datadef/host/platform/NoDestructorImpl.h"
 #include "datadef/song/SongInfoBase.h"
 
 #include <algorithm>
@@ -36,10 +37,15 @@ namespace {
 
 // The list whose re-pairing is pending, and the thread it belongs to. Songs
 // compare their owning list with `g_pendingOwner` without a lock; the rest
-// changes under `g_pendingLock`.
+// changes under `PendingLock()`.
 std::atomic<const CSongListBase*> g_pendingOwner{nullptr};
 std::thread::id g_pendingThread;
-std::mutex g_pendingLock;
+// Lists are destroyed on threads nobody joins (a deleted tree, the loader's
+// copy): never destroyed.
+std::mutex& PendingLock() {
+    static QzPlatform::NoDestructor<std::mutex> lock;
+    return *lock;
+}
 
 }  // namespace
 
@@ -50,7 +56,7 @@ constexpr size_t kFreshLookup = 8;
 void QzListImpl::ApplyPendingSerials(const CSongListBase* owner, const CSongInfoBase* song) {
     if (!owner || g_pendingOwner.load(std::memory_order_acquire) != owner) return;
     {
-        std::lock_guard<std::mutex> lock(g_pendingLock);
+        std::lock_guard<std::mutex> lock(PendingLock());
         if (g_pendingOwner.load(std::memory_order_relaxed) != owner ||
             g_pendingThread != std::this_thread::get_id())
             return;
@@ -67,7 +73,7 @@ bool CSongListBase::TakePending(size_t end) {
     for (;;) {
         CSongListBase* holder = nullptr;
         {
-            std::lock_guard<std::mutex> lock(g_pendingLock);
+            std::lock_guard<std::mutex> lock(PendingLock());
             const CSongListBase* current = g_pendingOwner.load(std::memory_order_relaxed);
             if (!current || current == this) {
                 pendingEnd = end;
@@ -90,7 +96,7 @@ void CSongListBase::DropPending() {
     pendingEnd = 0;
     freshCount = 0;
     if (g_pendingOwner.load(std::memory_order_acquire) != this) return;
-    std::lock_guard<std::mutex> lock(g_pendingLock);
+    std::lock_guard<std::mutex> lock(PendingLock());
     if (g_pendingOwner.load(std::memory_order_relaxed) == this)
         g_pendingOwner.store(nullptr, std::memory_order_release);
 }

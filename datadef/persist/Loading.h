@@ -13,7 +13,26 @@
 //   listener has heard OnTreeLoadingComplete.
 // A host that goes away stops its queue (every item then sees the stop event
 // and releases what it was given) before or after destroying the manager;
-// items that reach a destroyed manager are dropped.
+// items that reach a destroyed manager are dropped, and so are the items of a
+// job of a manager that is gone when a new manager is made at its address
+// (each item carries its job's number, never reused). A host may exit while a
+// cancelled load still waits for reads: nothing that wait touches is
+// destroyed at exit.
+//
+// Saving a list that the loader still holds (its songs not arrived yet):
+// SaveToFile, directly or through an export into another folder, reads the
+// list's file first on the calling thread, keeping songs added meanwhile, and
+// takes the list back from the loader: its record is dropped when it comes,
+// the listener hears nothing of that list (OnTreeLoadingComplete still comes)
+// and the list is marked complete with the others at the end. A save never
+// replaces a list's file with nothing: when the file cannot be read, the save
+// is refused and logged. A save of the main file (SaveSongListMainFile) writes
+// no list file and loads nothing.
+//
+// Method 2 keeps at most 64 reads in flight (the next starts as one ends), so
+// that a tree of thousands of lists does not take the host's descriptors; an
+// open that finds none free is tried again once a read ends, and is not taken
+// for a damaged file.
 
 #include "datadef/QzExport.h"
 #include "datadef/host/core/IWorkQueue.h"

@@ -1,7 +1,8 @@
 // Method 2 of the loader: every list file is read with one overlapped read,
-// all in flight at once; each is parsed on the queue's completion thread as
-// it finishes and handed to the UI thread. The worker only waits, so that the
-// copy the reads parse into outlives every one of them.
+// a bounded number of them in flight at once; each is parsed on the queue's
+// completion thread as it finishes and handed to the UI thread. The worker
+// starts the reads and waits, so that the copy the reads parse into outlives
+// every one of them.
 
 #include "datadef/persist/Loading.h"
 
@@ -21,6 +22,10 @@
 namespace {
 
 constexpr uint32_t kWaitSliceMs = 1000;
+// List files open and read at once, at most: the most one wait can watch.
+constexpr size_t kMaxReadsInFlight = QzPlatform::kMaxWaitObjects;
+// The Windows error of an open that found no free descriptor.
+constexpr uint32_t kTooManyOpenFiles = 4;  // ERROR_TOO_MANY_OPEN_FILES
 
 // What Create makes: the request and the record for the UI thread that its
 // completion prepares.
@@ -106,7 +111,9 @@ bool overlapped_read::StartRead(overlapped_read* read, const std::string& path) 
     read->file = QzPlatform::OpenFile(path, O_RDONLY);
     if (read->file < 0) {
         read->lastError = OpenError(errno);
-        read->damaged = 1;
+        // A file that could not be opened for want of descriptors is not
+        // damaged: the worker opens it again later.
+        read->damaged = read->lastError == kTooManyOpenFiles ? 0 : 1;
         read->file = -1;
         return false;
     }
@@ -181,67 +188,99 @@ int overlapped_read::OnReadComplete(work_context* context, void*) {
     return 0;
 }
 
+namespace {
+
+// How a list's read was started.
+enum class ReadStart { Started, NotStarted, NoDescriptor };
+
+// Starts the read of one list file; on Started its event joins `window`.
+ReadStart StartListRead(loading_job* job, const std::pair<CSongListBase*, CSongListBase*>& pair,
+                        const std::string& path, std::vector<QzPlatform::Event*>& window) {
+    // Only what the file gives may travel (the copy's songs are clones of
+    // the live list's); no read touches this list yet.
+    pair.second->DetachSongInfo(nullptr);
+    overlapped_read* read = overlapped_read::Create();
+    static_cast<ReadRecord*>(read)->job = job->id;
+    read->list = pair.first;
+    read->manager = job->manager;
+    read->copy = pair.second;
+    read->queue = job->queue;
+    read->damaged = 0;
+    std::unique_ptr<QzPlatform::Event> done(new QzPlatform::Event(false));
+    read->doneEvent = done.get();
+    if (overlapped_read::StartRead(read, path)) {
+        window.push_back(done.release());
+        return ReadStart::Started;
+    }
+    read->doneEvent = nullptr;
+    const bool noDescriptor = read->file < 0 && read->lastError == kTooManyOpenFiles;
+    if (read->damaged)
+        DebugTrace("AsyncLoadingOverlappedWorkFunc: fileDamaged=%d, %s\n", read->damaged,
+                   path.c_str());
+    overlapped_read::ReleaseRead(read);
+    return noDescriptor ? ReadStart::NoDescriptor : ReadStart::NotStarted;
+}
+
+}  // namespace
+
+// At most kMaxReadsInFlight files are open and read at once; the next read
+// starts as one completes, so that a tree of thousands of lists never takes
+// the host's file descriptors (a soft limit of 1,024 is common). An open that
+// fails for want of descriptors is not damage: it is tried again once a read
+// of ours has let its file go, and given up (traced, the list left to load
+// on demand) only when none of ours is in flight.
 int CSongListMgr::AsyncLoadingOverlappedWorkFunc(work_context* context, void* param) {
     loading_job* job = static_cast<loading_job*>(param);
     if (!job) return 0;
 
-    // Events of the started reads; the worker owns them (the reads only set
-    // them).
-    std::vector<QzPlatform::Event*> events;
-    events.reserve(job->pairs.size());
-    for (const auto& pair : job->pairs) {
-        std::string path;
-        pair.second->GetFilePath(path);
-        if (path.empty()) continue;
-        // Only what the file gives may travel (the copy's songs are clones of
-        // the live list's); no read touches this list yet.
-        pair.second->DetachSongInfo(nullptr);
-        overlapped_read* read = overlapped_read::Create();
-        static_cast<ReadRecord*>(read)->job = job->id;
-        read->list = pair.first;
-        read->manager = job->manager;
-        read->copy = pair.second;
-        read->queue = job->queue;
-        read->damaged = 0;
-        std::unique_ptr<QzPlatform::Event> done(new QzPlatform::Event(false));
-        read->doneEvent = done.get();
-        if (overlapped_read::StartRead(read, path)) {
-            events.push_back(done.release());
-        } else {
-            read->doneEvent = nullptr;
-            if (read->damaged)
-                DebugTrace("AsyncLoadingOverlappedWorkFunc: fileDamaged=%d, %s\n", read->damaged,
-                           path.c_str());
-            overlapped_read::ReleaseRead(read);
-        }
-    }
-
-    size_t first = 0;
+    // Events of the reads in flight; the worker owns them (the reads only
+    // set them).
+    std::vector<QzPlatform::Event*> window;
+    window.reserve(kMaxReadsInFlight);
+    size_t next = 0;
     bool canceled = false;
-    while (first < events.size() && !canceled) {
-        size_t n = std::min(events.size() - first, QzPlatform::kMaxWaitObjects);
-        std::vector<const QzPlatform::Event*> batch(events.begin() + first,
-                                                    events.begin() + first + n);
-        QzPlatform::WaitResult r = QzPlatform::WaitForAll(batch, kWaitSliceMs);
+    while (!canceled && (next < job->pairs.size() || !window.empty())) {
+        if (IsWorkQueueStopping(context)) {
+            canceled = true;
+            break;
+        }
+        while (next < job->pairs.size() && window.size() < kMaxReadsInFlight) {
+            const auto& pair = job->pairs[next];
+            std::string path;
+            pair.second->GetFilePath(path);
+            if (path.empty()) {
+                ++next;
+                continue;
+            }
+            const ReadStart started = StartListRead(job, pair, path, window);
+            // Out of descriptors with reads of ours in flight: again once one ends.
+            if (started == ReadStart::NoDescriptor && !window.empty()) break;
+            if (started == ReadStart::NoDescriptor)
+                DebugTrace("AsyncLoadingOverlappedWorkFunc: no file descriptor, %s\n", path.c_str());
+            ++next;
+        }
+        if (window.empty()) continue;
+        std::vector<const QzPlatform::Event*> waiting(window.begin(), window.end());
+        size_t which = 0;
+        QzPlatform::WaitResult r = QzPlatform::WaitForAny(waiting, kWaitSliceMs, &which);
         if (r == QzPlatform::WaitResult::Signaled) {
-            for (size_t i = first; i < first + n; ++i) delete events[i];
-            first += n;
+            delete window[which];
+            window.erase(window.begin() + which);
         } else if (IsWorkQueueStopping(context)) {
             canceled = true;
         } else if (r == QzPlatform::WaitResult::Failed) {
             // The reads are still out there: keep waiting, one at a time,
             // rather than spin or let the copy go.
-            batch.front()->Wait(kWaitSliceMs);
+            window.front()->Wait(kWaitSliceMs);
         }
     }
 
     if (canceled) {
         QzPlatform::OutputDebugString("*** AsyncLoadingOverlappedWorkFunc: canceled.\n");
-        std::vector<QzPlatform::Event*> rest(events.begin() + first, events.end());
         // The job goes once the last outstanding read has let go of the copy;
         // the worker itself returns now.
-        if (!QzPlatform::StartIdleThread([rest, job]() { DrainThenRelease(rest, job); }))
-            DrainThenRelease(rest, job);
+        if (!QzPlatform::StartIdleThread([window, job]() { DrainThenRelease(window, job); }))
+            DrainThenRelease(window, job);
         return 0;
     }
 

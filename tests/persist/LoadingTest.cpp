@@ -9,10 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
-#include <new>
+#include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <cstdio>
+#include <new>
+#include <set>
 #include <thread>
 
 using namespace loadtest;
@@ -235,6 +241,77 @@ TEST_F(Loading, ANewManagerWhereTheOldStoodGetsNoneOfTheOldJobsRecords) {
         EXPECT_EQ(2u, listener.About(Find(s)).size()) << s.name;
     }
     EXPECT_EQ(0u, QzLoading::LiveJobCount());
+}
+
+// A save of a list whose songs are still in its file reads them first, on
+// the caller's thread, also while the loader holds the list; the loader's
+// record for it is then dropped, and the songs are there once.
+TEST_F(Loading, SavingAListNotLoadedYetReadsItFirst) {
+    struct Case {
+        const char* what;
+        bool claimed;    // the loader holds the list when it is saved
+        bool exported;   // saved through an export into another folder
+    };
+    const Case cases[] = {
+        {"claimed, its own file", true, false},
+        {"claimed, exported", true, true},
+        {"not claimed, its own file", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mgr.reset(new CSongListMgr(&factory));
+        Build(RealTree());
+        RecordingQueue queue;
+        RecordingListener listener;
+        if (c.claimed) {
+            ASSERT_TRUE(mgr->SetLoadingMethod(LoadMethodWorker));
+            ASSERT_TRUE(mgr->StartLoading(&queue, &listener));
+        }
+        CSongListBase* def = Find(plans[0]);
+        ASSERT_EQ(0, def->CountSongs());  // still in its file
+        CSongInfoBase* song = new CSongInfoBase;
+        song->SetSongName("added");
+        ASSERT_GE(mgr->AddSongInfo(def, song, -1), 0);
+        std::vector<std::string> expect = plans[0].songs;
+        expect.insert(expect.begin(), "added");
+
+        qztest::TempDir other;
+        std::string savedTo = folder;
+        if (c.exported) {
+            savedTo = other.path();
+            ASSERT_EQ(1, mgr->SaveSongListToXmlFile(Top(), other.path() + "tree.pl"));
+        } else {
+            def->SaveToFile(folder);
+        }
+        CSongListBase written;
+        ASSERT_TRUE(written.OpenQzlFile(savedTo + ListFileName(plans[0])));
+        EXPECT_EQ(expect, SongNames(&written));
+        EXPECT_EQ(expect, SongNames(def));
+
+        queue.RunAll();
+        EXPECT_EQ(expect, SongNames(def));  // not handed over again
+        if (c.claimed) {
+            EXPECT_TRUE(listener.About(def).empty());
+            EXPECT_EQ(1u, listener.Count("tree"));
+            EXPECT_TRUE(mgr->IsLoadingComplete());
+            EXPECT_EQ(plans[1].songs, SongNames(Find(plans[1])));
+        }
+    }
+}
+
+// A list whose file cannot be read is not saved over it.
+TEST_F(Loading, ASaveNeverReplacesAnUnreadableListFileWithNothing) {
+    Build(RealTree());
+    const std::string path = folder + ListFileName(plans[0]);
+    const std::string damaged = "<so><so name=\"a\"";
+    ASSERT_TRUE(QzPlatform::WriteFileAtomic(path, damaged));
+    CSongListBase* def = Find(plans[0]);
+    def->SetNoSave();
+    def->SaveToFile(folder);
+    std::string bytes;
+    ASSERT_TRUE(QzPlatform::ReadWholeFile(path, bytes));
+    EXPECT_EQ(damaged, bytes);
+    EXPECT_TRUE(def->IsNoSave());
 }
 
 // A list whose songs are already in memory when its record arrives keeps
@@ -643,4 +720,136 @@ TEST_F(LoadingCancelThreaded, OverlappedWaitGivesUpWithReadsOutstanding) {
     QzPlatform::SetEnv(nullptr);
     EXPECT_TRUE(listener.heard.empty());
     EXPECT_FALSE(mgr->IsLoadingComplete());
+}
+
+// A host that exits while a cancelled overlapped load still waits for a read
+// that never finishes: the thread that waits is nobody's to join, so nothing
+// it waits on may be destroyed on the way out (a destroyed condition with a
+// waiter hangs the exit).
+TEST_F(LoadingCancelThreaded, ExitWhileTheDrainWaitsForAReadThatNeverEnds) {
+    Build(RealTree());
+    EXPECT_EXIT(
+        {
+            alarm(20);  // a hung exit ends by the signal, not with status 0
+            TraceRecorder trace;
+            GatedEnv gate;  // never opened
+            QzPlatform::SetEnv(&gate);
+            CWorkQueue* queue = new CWorkQueue(1);  // never stopped: its read stays held
+            mgr->SetLoadingMethod(LoadMethodOverlapped);
+            if (!mgr->StartLoading(queue, nullptr)) std::_Exit(2);
+            if (!gate.WaitHeld(1)) std::_Exit(3);
+            queue->Context()->stopEvent->Set();
+            while (!trace.Has("*** AsyncLoadingOverlappedWorkFunc: canceled.\n"))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// Gives the list files at most `cap` descriptors at once (a host with files
+// of its own open), failing an open beyond it with EMFILE, and holds the
+// reads until an open has failed so, every list is open, or half a second has
+// passed (a bounded loader waits for its reads meanwhile); records the most
+// list files open at once.
+class ScarceDescriptorsEnv : public QzPlatform::EnvWrapper {
+public:
+    ScarceDescriptorsEnv(size_t cap, size_t lists)
+        : EnvWrapper(QzPlatform::DefaultEnv()), cap_(cap), lists_(lists) {}
+    int Open(const char* path, int flags, mode_t mode) override {
+        if (!IsListFile(path)) return EnvWrapper::Open(path, flags, mode);
+        std::lock_guard<std::mutex> lock(mu_);
+        if (open_.size() >= cap_) {
+            refused_ = true;
+            changed_.notify_all();
+            errno = EMFILE;
+            return -1;
+        }
+        int fd = EnvWrapper::Open(path, flags, mode);
+        if (fd >= 0) {
+            open_.insert(fd);
+            peak_ = std::max(peak_, open_.size());
+            ++opened_;
+            changed_.notify_all();
+        }
+        return fd;
+    }
+    int Close(int fd) override {
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            open_.erase(fd);
+        }
+        return EnvWrapper::Close(fd);
+    }
+    ssize_t PRead(int fd, void* buf, size_t n, off_t offset) override {
+        {
+            std::unique_lock<std::mutex> lock(mu_);
+            if (open_.count(fd) && !released_)
+                changed_.wait_for(lock, std::chrono::milliseconds(500),
+                                  [this] { return refused_ || opened_ >= lists_; });
+            released_ = true;  // held once: the rest read at once
+        }
+        return EnvWrapper::PRead(fd, buf, n, offset);
+    }
+    size_t Peak() {
+        std::lock_guard<std::mutex> lock(mu_);
+        return peak_;
+    }
+
+private:
+    static bool IsListFile(const char* path) {
+        size_t n = std::strlen(path);
+        return n > 3 && std::strcmp(path + n - 3, ".pl") == 0;
+    }
+    std::mutex mu_;
+    std::condition_variable changed_;
+    std::set<int> open_;
+    size_t cap_, lists_;
+    size_t peak_ = 0, opened_ = 0;
+    bool refused_ = false;
+    bool released_ = false;
+};
+
+}  // namespace
+
+class LoadingDescriptorsThreaded : public LoaderTree {};
+
+TEST_F(LoadingDescriptorsThreaded, ReadsInFlightAreBoundedAndEmfileIsNoDamage) {
+    struct Case {
+        size_t cap;    // descriptors the list files may have at once
+        size_t lists;
+    };
+    for (const Case& c : {Case{70, 150}, Case{16, 100}}) {
+        SCOPED_TRACE("cap " + std::to_string(c.cap) + ", " + std::to_string(c.lists) + " lists");
+        mgr.reset(new CSongListMgr(&factory));
+        std::vector<ListSpec> tree;
+        for (size_t i = 0; i < c.lists; ++i) {
+            const std::string name = "L" + std::to_string(i);
+            tree.push_back({kGroup2, name, {name + "-a", name + "-b"}});
+        }
+        Build(tree);
+        TraceRecorder trace;
+        RecordingListener listener;
+        ScarceDescriptorsEnv env(c.cap, c.lists);
+        QzPlatform::SetEnv(&env);
+        {
+            CWorkQueue queue(2);
+            ASSERT_TRUE(mgr->SetLoadingMethod(LoadMethodOverlapped));
+            ASSERT_TRUE(mgr->StartLoading(&queue, &listener));
+            EXPECT_TRUE(queue.RunUntil([&] { return listener.Count("tree") == 1; }, 60000));
+            queue.Stop();
+        }
+        QzPlatform::SetEnv(nullptr);
+        EXPECT_TRUE(WaitLoaderIdle());
+        EXPECT_EQ(0u, trace.CountPrefix("AsyncLoadingOverlappedWorkFunc: fileDamaged"));
+        EXPECT_LE(env.Peak(), std::min<size_t>(c.cap, 64));
+        // Every list arrived from the background, none left to the UI thread.
+        EXPECT_EQ(c.lists + 1, listener.Count("progress"));
+        for (const ListSpec& s : plans) {
+            CSongListBase* list = Find(s);
+            ASSERT_NE(nullptr, list) << s.name;
+            EXPECT_EQ(2, list->CountSongs()) << s.name;
+        }
+    }
 }

@@ -106,7 +106,9 @@ struct QZDATADEF_API overlapped_read {
     // A record in its initial state (header zero, no file, no buffer).
     static overlapped_read* Create();
     // Opens the file, sizes the buffer, binds the file to `queue` and starts
-    // the read; false when any step fails (damaged 1 only for the open).
+    // the read; false when any step fails (damaged 1 only for an open that
+    // failed for another reason than a lack of descriptors: then lastError is
+    // 4, ERROR_TOO_MANY_OPEN_FILES, and damaged stays 0).
     static bool StartRead(overlapped_read* read, const std::string& path);
     // Signals doneEvent, closes the file and frees the buffer (when still
     // held), and frees the record (one made by Create) with the songs it

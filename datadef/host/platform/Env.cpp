@@ -1,5 +1,7 @@
 #include "datadef/host/platform/Platform.h"
 
+#include "datadef/host/platform/NoDestructorImpl.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -111,8 +113,9 @@ std::atomic<Env*> g_env{nullptr};
 }
 
 Env* DefaultEnv() {
-    static Env env;
-    return &env;
+    // Reached by threads nobody joins up to the end of the process.
+    static NoDestructor<Env> env;
+    return env.get();
 }
 
 Env* CurrentEnv() {

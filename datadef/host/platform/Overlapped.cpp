@@ -3,6 +3,8 @@
 
 #include "datadef/host/platform/Platform.h"
 
+#include "datadef/host/platform/NoDestructorImpl.h"
+
 #include <cerrno>
 #include <mutex>
 #include <unordered_map>
@@ -11,14 +13,16 @@ namespace QzPlatform {
 
 namespace {
 
+// A host's completion threads close files up to the end of the process (a
+// queue held in a static): the binding is never destroyed.
 std::mutex& BindingLock() {
-    static std::mutex m;
-    return m;
+    static NoDestructor<std::mutex> m;
+    return *m;
 }
 
 std::unordered_map<int, IoCompletionPort*>& Bindings() {
-    static std::unordered_map<int, IoCompletionPort*> table;
-    return table;
+    static NoDestructor<std::unordered_map<int, IoCompletionPort*>> table;
+    return *table;
 }
 
 }  // namespace

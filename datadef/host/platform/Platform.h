@@ -195,6 +195,11 @@ enum class WaitResult { Signaled, Timeout, Failed };
 // Waits until every event is set (wait-for-all), or the time-out passes. More
 // than kMaxWaitObjects events, or none, gives Failed.
 QZDATADEF_API WaitResult WaitForAll(const std::vector<const Event*>& events, uint32_t timeoutMs);
+// Waits until at least one event is set (wait-for-any), or the time-out
+// passes; on Signaled `*which` (when not null) is the position of the first
+// event found set. Failed as WaitForAll.
+QZDATADEF_API WaitResult WaitForAny(const std::vector<const Event*>& events, uint32_t timeoutMs,
+                                    size_t* which);
 
 // Runs `fn` on a new detached thread at the lowest scheduling priority the
 // system allows. false when no thread could be started (fn is not run).

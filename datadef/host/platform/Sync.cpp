@@ -1,5 +1,7 @@
 #include "datadef/host/platform/Platform.h"
 
+#include "datadef/host/platform/NoDestructorImpl.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -16,14 +18,16 @@ namespace QzPlatform {
 
 // One lock and one condition for every event: a wait for all of several events
 // must see their states at one instant, and the library waits on few events.
+// Threads nobody joins wait on them (the loader's drain after a cancelled
+// load) up to the very end of the process: they are never destroyed.
 struct EventAccess {
     static std::mutex& Lock() {
-        static std::mutex m;
-        return m;
+        static NoDestructor<std::mutex> m;
+        return *m;
     }
     static std::condition_variable& Changed() {
-        static std::condition_variable cv;
-        return cv;
+        static NoDestructor<std::condition_variable> cv;
+        return *cv;
     }
     static bool& Flag(const Event& e) { return const_cast<Event&>(e).set_; }
 };
@@ -83,6 +87,25 @@ WaitResult WaitForAll(const std::vector<const Event*>& events, uint32_t timeoutM
         return true;
     });
     return all ? WaitResult::Signaled : WaitResult::Timeout;
+}
+
+WaitResult WaitForAny(const std::vector<const Event*>& events, uint32_t timeoutMs, size_t* which) {
+    if (events.empty() || events.size() > kMaxWaitObjects) return WaitResult::Failed;
+    for (const Event* e : events) {
+        if (!e) return WaitResult::Failed;
+    }
+    size_t found = 0;
+    bool any = WaitUntil(timeoutMs, [&events, &found] {
+        for (size_t i = 0; i < events.size(); ++i) {
+            if (EventAccess::Flag(*events[i])) {
+                found = i;
+                return true;
+            }
+        }
+        return false;
+    });
+    if (any && which) *which = found;
+    return any ? WaitResult::Signaled : WaitResult::Timeout;
 }
 
 namespace {

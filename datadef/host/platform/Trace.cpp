@@ -1,5 +1,7 @@
 #include "datadef/host/platform/Platform.h"
 
+#include "datadef/host/platform/NoDestructorImpl.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -8,8 +10,15 @@ namespace QzPlatform {
 
 namespace {
 
-std::mutex g_traceLock;
-std::shared_ptr<TraceSink> g_traceSink;  // null: the default sink
+// Threads nobody joins may trace until the process ends: never destroyed.
+struct TraceState {
+    std::mutex lock;
+    std::shared_ptr<TraceSink> sink;  // guarded by lock; null: the default sink
+};
+TraceState& Trace() {
+    static NoDestructor<TraceState> state;
+    return *state;
+}
 
 bool TraceToStderr() {
     static const bool enabled = std::getenv("QZDATADEF_TRACE") != nullptr;
@@ -22,8 +31,8 @@ void OutputDebugString(const char* text) {
     if (!text) return;
     std::shared_ptr<TraceSink> sink;
     {
-        std::lock_guard<std::mutex> lock(g_traceLock);
-        sink = g_traceSink;
+        std::lock_guard<std::mutex> lock(Trace().lock);
+        sink = Trace().sink;
     }
     // Called outside the lock so that a sink may trace or replace itself.
     if (sink) {
@@ -42,8 +51,8 @@ void OutputDebugString(const char* text) {
 
 void SetTraceSink(TraceSink sink) {
     std::shared_ptr<TraceSink> next = sink ? std::make_shared<TraceSink>(std::move(sink)) : nullptr;
-    std::lock_guard<std::mutex> lock(g_traceLock);
-    g_traceSink = std::move(next);
+    std::lock_guard<std::mutex> lock(Trace().lock);
+    Trace().sink = std::move(next);
 }
 
 }  // namespace QzPlatform
