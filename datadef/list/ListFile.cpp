@@ -251,20 +251,31 @@ void CSongListBase::KeepReadSong(CSongInfoBase* song, std::vector<CSongInfoBase*
         delete song;
         return;
     }
-    fresh.push_back(song);
+    try {
+        fresh.push_back(song);
+    } catch (const std::bad_alloc&) {
+        delete song;
+        throw;
+    }
 }
 
 void CSongListBase::ReadOneSong(QzLib::Xml::iterator& element, std::vector<CSongInfoBase*>& fresh) {
-    CSongInfoBase* song = CreateSongInfo();
+    std::unique_ptr<CSongInfoBase> song(CreateSongInfo());
     if (!song) return;
     song->LoadFromXml(element);
-    KeepReadSong(song, fresh);
+    KeepReadSong(song.release(), fresh);
 }
 
 void CSongListBase::ReadSongs(XmlNode& root, bool enterIndex, bool keepAdded) {
     std::vector<CSongInfoBase*> fresh;
-    for (QzLib::Xml::iterator it = root.ChildBegin(), end = root.ChildEnd(); it != end; ++it)
-        ReadOneSong(it, fresh);
+    try {
+        for (QzLib::Xml::iterator it = root.ChildBegin(), end = root.ChildEnd(); it != end; ++it)
+            ReadOneSong(it, fresh);
+    } catch (const std::bad_alloc&) {
+        // Out of memory part way: the list is left as it was.
+        for (CSongInfoBase* song : fresh) delete song;
+        throw;
+    }
     TakeReadSongs(fresh, enterIndex, keepAdded);
 }
 
@@ -274,6 +285,12 @@ void CSongListBase::TakeReadSongs(std::vector<CSongInfoBase*>& fresh, bool enter
     // stay, ahead of the songs read, numbered as when the loader hands songs
     // to a list that already holds some.
     keepAdded = keepAdded && !songs.empty();
+    // Room is made first: once the list starts to change nothing else
+    // allocates (but the index), so running out of memory leaves it as it was.
+    if (keepAdded)
+        songs.reserve(songs.size() + fresh.size());
+    else
+        displacedSongs.reserve(displacedSongs.size() + songs.size());
     const bool renumber = !keepAdded && maxSongsSerialNum < 0;
     for (CSongInfoBase* song : fresh) {
         song->SetParent(this);
@@ -282,16 +299,15 @@ void CSongListBase::TakeReadSongs(std::vector<CSongInfoBase*>& fresh, bool enter
     const size_t read = fresh.size();
     if (keepAdded) {
         FlushSerials();
-        songs.reserve(songs.size() + read);
         for (CSongInfoBase* song : fresh) {
             if (maxSongsSerialNum < INT_MAX) ++maxSongsSerialNum;
             songs.push_back(song);
         }
         RePairVecSongSortIndex(songs, maxSongsSerialNum);
-        if (enterIndex) TryBuildIndex();
+        if (enterIndex) TryBuildIndexOrClear();
     } else {
         SetLoadedSongs(fresh);
-        if (enterIndex) TryBuildIndex();
+        if (enterIndex) TryBuildIndexOrClear();
         if (renumber) RePairVecSongSortIndex(songs, maxSongsSerialNum);
     }
     if (listSongCount != -1 &&
@@ -305,11 +321,25 @@ int CSongListBase::RealLoadSongInfo() {
     const bool keepAdded = !loaded && loadingState != ListLoadingInProgress;
     loaded = 1;
     if (localPath.empty()) return 0;
+    // Out of memory the file is not damaged: nothing is repaired or rewritten,
+    // what was read goes, and the list stays unloaded, so that the next access
+    // reads the file again and a save meanwhile leaves it alone.
+    std::vector<CSongInfoBase*> fresh;
+    try {
+        return ReadOwnSongFile(keepAdded, fresh);
+    } catch (const std::bad_alloc&) {
+        for (CSongInfoBase* song : fresh) delete song;
+        fresh.clear();
+        loaded = 0;
+        return 0;
+    }
+}
+
+int CSongListBase::ReadOwnSongFile(bool keepAdded, std::vector<CSongInfoBase*>& fresh) {
     const std::string path = localPath + GetSaveFileName();
     // A song file in the library's own form is read a piece at a time, each
     // piece turned into songs and dropped before the next is parsed; any other
     // file (or a damaged one) is read whole, which decides what happens.
-    std::vector<CSongInfoBase*> fresh;
     const int pieces = ReadSongPieces(&path, nullptr, 0, fresh);
     if (pieces == 1) {
         YL_Log(kLoadLog, 0, kLoadSource, "load suc[%s]", path.c_str());
@@ -323,6 +353,7 @@ int CSongListBase::RealLoadSongInfo() {
         ReadSongs(doc, true, keepAdded);
         return 1;
     }
+    if (doc.RanOutOfMemory()) throw std::bad_alloc();
     YL_Log(kLoadLog, 0, kLoadSource, "load failed[%s]", path.c_str());
 
     std::string playListFolder;
@@ -493,10 +524,10 @@ int CSongListBase::ReadSongPieces(const std::string* path, const char* text, siz
     const std::unique_ptr<CSongInfoBase> probe(CreateSongInfo());
     if (probe && QzSongXml::FlatReader::Reads(*probe))
         flat = [&](const QzLib::Xml::FlatElement& element) {
-            CSongInfoBase* song = CreateSongInfo();
+            std::unique_ptr<CSongInfoBase> song(CreateSongInfo());
             if (!song) return;
             QzSongXml::FlatReader::Load(*song, element);
-            KeepReadSong(song, fresh);
+            KeepReadSong(song.release(), fresh);
         };
     int pieces;
     if (skipped) {
@@ -555,20 +586,33 @@ void CSongListBase::SaveToQzlFile(const std::string& path) {
 }
 
 bool CSongListBase::OpenQzlFile(const std::string& path) {
-    XmlNode doc;
-    if (!doc.LoadFile(path) || !doc.IsValid() || doc.TagName() == "pl") return false;
-    for (QzLib::Xml::iterator it = doc.ChildBegin(), end = doc.ChildEnd(); it != end; ++it) {
-        CSongInfoBase* song = CreateSongInfo();
-        if (!song) continue;
-        song->LoadFromXml(it);
-        if (song->GetSongName().empty()) {
-            delete song;
-            continue;
+    // Out of memory, the list keeps only the songs it had.
+    std::vector<CSongInfoBase*> fresh;
+    try {
+        XmlNode doc;
+        if (!doc.LoadFile(path) || !doc.IsValid() || doc.TagName() == "pl") return false;
+        for (QzLib::Xml::iterator it = doc.ChildBegin(), end = doc.ChildEnd(); it != end; ++it) {
+            std::unique_ptr<CSongInfoBase> song(CreateSongInfo());
+            if (!song) continue;
+            song->LoadFromXml(it);
+            if (song->GetSongName().empty()) continue;
+            fresh.push_back(song.get());
+            song.release();
         }
+        songs.reserve(songs.size() + fresh.size());
+    } catch (const std::bad_alloc&) {
+        for (CSongInfoBase* song : fresh) delete song;
+        return false;
+    }
+    for (CSongInfoBase* song : fresh) {
         song->SetParent(this);
         songs.push_back(song);
-        // A list that keeps an index must find what it holds.
-        AddSongIndex(song);
+    }
+    // A list that keeps an index must find what it holds.
+    try {
+        for (CSongInfoBase* song : fresh) AddSongIndex(song);
+    } catch (const std::bad_alloc&) {
+        TryBuildIndexOrClear();
     }
     return true;
 }

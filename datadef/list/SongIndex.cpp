@@ -11,6 +11,8 @@
 #include "datadef/song/NetResource.h"
 #include "datadef/song/SongInfoBase.h"
 
+#include <new>
+
 std::string CSongInfoBase::HitTestKey() const {
     if (localRes) {
         // Paths that differ only in letter case play the same file, whatever
@@ -77,6 +79,15 @@ void CSongListBase::TryBuildIndex() {
     indexKeyOf.reserve(room);
     for (CSongInfoBase* song : songs)
         if (song) IndexPut(song->HitTestKey(), song);
+}
+
+void CSongListBase::TryBuildIndexOrClear() {
+    try {
+        TryBuildIndex();
+    } catch (const std::bad_alloc&) {
+        // An index that could not be built is left empty rather than half.
+        IndexClear();
+    }
 }
 
 void CSongListBase::AddSongIndex(CSongInfoBase* song) {

@@ -206,6 +206,8 @@ public:
     int RealLoadSongInfoFromString(const char* text);
     unsigned int AsyncRealLoadSongInfo();
     void SaveToQzlFile(const std::string& path);
+    // Appends the songs of a compact file; out of memory it returns false and
+    // adds none (it used to throw, having added some).
     bool OpenQzlFile(const std::string& path);
     // What a damaged song file `path` still holds, read tolerantly: every song
     // element that is whole, before the damage and after it from the next line
@@ -233,6 +235,10 @@ protected:
     void ReadListNodes(CSongListBase* list, QzLib::Xml::iterator& node);
     std::string MakeFileName(std::vector<std::string>& parts);
     int RealLoad();
+    // Reads the songs of the list's file (repairing a damaged one in the
+    // play-list folder). Out of memory the file is not damaged: the result is
+    // 0, nothing is repaired or rewritten and `loaded` goes back to 0, so the
+    // next access reads the file again (before, it was taken for damaged).
     int RealLoadSongInfo();
     // Reads contents still on disk before a save (below SaveToFile); false
     // when neither child nodes nor songs could be read.
@@ -279,6 +285,12 @@ private:
     void IndexPut(const std::string& key, CSongInfoBase* song);
     void IndexEraseKey(const std::string& key);
     void IndexClear();
+    // TryBuildIndex, or an empty index when memory runs out.
+    void TryBuildIndexOrClear();
+    // The body of RealLoadSongInfo; lets std::bad_alloc out, leaving in
+    // `fresh` what its caller destroys.
+    int ReadOwnSongFile(bool keepAdded, std::vector<CSongInfoBase*>& fresh);
+    // Lets std::bad_alloc out with the list as it was.
     void ReadSongs(QzLib::Xml::XmlNode& root, bool enterIndex, bool keepAdded);
     // One song element read into `fresh` (skipped when it yields no song).
     void ReadOneSong(QzLib::Xml::iterator& element, std::vector<CSongInfoBase*>& fresh);

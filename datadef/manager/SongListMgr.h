@@ -183,6 +183,8 @@ public:
     // null) as "pl" children.
     void SaveSongListToXML(CSongListBase* list, QzLib::Xml::iterator node, bool (*keep)(CSongListBase*));
     // Read a list-tree document into a new, detached tree (null on failure).
+    // Out of memory they give 0 and null, without an alert and without
+    // throwing.
     int LoadSongListFromXmlFile(std::string path, CSongListBase*& list);
     int LoadSongListFromXmlString(std::string xml, CSongListBase*& list, std::string folder);
     // Tells the filter that the host has the tree loaded.
@@ -274,6 +276,10 @@ private:
     void _SaveNode(CSongListBase* list, QzLib::Xml::iterator& node, std::string& folder);
     void _ReadNode(CSongListBase* list, QzLib::Xml::iterator& node, std::string& folder);
     bool _ReadNode(CSongListBase* list, QzLib::Xml::iterator& node, std::string& folder, int depth);
+    // IsListValid but for running out of memory, which it lets out.
+    static int _CheckMainFile(const std::string& path);
+    // LoadSongListFromXmlFile but for running out of memory, which it lets out.
+    int _LoadTreeFile(const std::string& path, CSongListBase*& list);
     int _ReadTree(QzLib::Xml::XmlNode& doc, std::string& folder, CSongListBase*& list,
                   const std::function<void()>& onTooDeep);
     static int _CheckListValid(CSongListBase* list, const std::string& folder);

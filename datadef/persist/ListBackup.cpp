@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -123,12 +124,15 @@ bool MoveFilesAside(const std::string& folder, const std::string& aside,
     moved.clear();
     std::vector<QzPlatform::DirEntry> entries;
     if (!QzPlatform::ListFolder(folder, entries)) return false;
+    // Room first: a file that has moved is always named in `moved`, even when
+    // memory runs out on the way.
+    moved.reserve(entries.size());
     for (const QzPlatform::DirEntry& entry : entries) {
         // The writer lock stays with its holder, as emptying the folder leaves it.
         if (entry.isDirectory || entry.name == QzPlatform::FolderLock::FileName()) continue;
-        if (!QzPlatform::MoveFile(JoinPath(folder, entry.name), JoinPath(aside, entry.name)))
-            return false;
-        moved.push_back(entry.name);
+        std::string name = entry.name;
+        if (!QzPlatform::MoveFile(JoinPath(folder, name), JoinPath(aside, name))) return false;
+        moved.push_back(std::move(name));
     }
     return true;
 }
@@ -193,6 +197,14 @@ int CSongListMgr::_CheckListValid(CSongListBase* list, const std::string& folder
 }
 
 int CSongListMgr::IsListValid(const std::string& path) {
+    try {
+        return _CheckMainFile(path);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+int CSongListMgr::_CheckMainFile(const std::string& path) {
     if (path.empty()) return 0;
     std::string folder;
     if (!QzLib::Dir::GetFilePath(path, folder)) return 0;
@@ -219,70 +231,82 @@ int CSongListMgr::IsListValid(const std::string& path) {
 }
 
 int CSongListMgr::BackupList(const std::string& mainFile, const std::string& archive) {
-    if (mainFile.empty() || archive.empty() || !QzLib::Dir::IsExistFile(mainFile)) return 0;
-    // The archive in place is not deleted first: only a complete new one
-    // takes its place, in one step, so that a failure or a power cut on the
-    // way leaves the previous backup. One that could not be replaced is
-    // refused before any work.
-    if (QzLib::Dir::IsExistFile(archive) &&
-        (QzPlatform::IsDirectory(archive) || QzPlatform::IsReadOnly(archive)))
-        return 0;
-    const std::string temp = MakeTempFolder();
-    if (temp.empty()) return 0;
+    std::string temp, made;
+    int ok = 0, err = 0;
+    try {
+        if (mainFile.empty() || archive.empty() || !QzLib::Dir::IsExistFile(mainFile)) return 0;
+        // The archive in place is not deleted first: only a complete new one
+        // takes its place, in one step, so that a failure or a power cut on
+        // the way leaves the previous backup. One that could not be replaced
+        // is refused before any work.
+        if (QzLib::Dir::IsExistFile(archive) &&
+            (QzPlatform::IsDirectory(archive) || QzPlatform::IsReadOnly(archive)))
+            return 0;
+        temp = MakeTempFolder();
+        if (temp.empty()) return 0;
+        std::string folder;
+        QzLib::Dir::GetFilePath(mainFile, folder);
+        std::string mainName;
+        QzLib::Dir::GetShortFileName(mainFile, mainName);
 
-    std::string folder;
-    QzLib::Dir::GetFilePath(mainFile, folder);
-    std::string mainName;
-    QzLib::Dir::GetShortFileName(mainFile, mainName);
-
-    // The system's reason for the first step that failed, kept for the
-    // caller (errno) and the log through the clean-up that follows.
-    int err = 0;
-    errno = 0;
-    int ok = CopyListFiles(folder, temp) && IsListValid(temp + "\\" + mainName);
-    if (!ok) err = errno;
-    if (ok) {
-        // Made and scrambled beside its place, then moved there in one step:
-        // the archive path never holds a partial or unscrambled archive.
-        const std::string made = archive + ".new";
-        std::vector<std::string> files;
-        ok = QzBackup::ListFilesIn(folder, files) && QzLib::Filezip::Compress(files, made) &&
-             ScrambleArchive(made) == 0 &&
-             QzPlatform::ReplaceFile(made, archive);
-        if (!ok) {
-            err = errno;
-            QzPlatform::DeleteFile(made);
+        // The system's reason for the first step that failed, kept for the
+        // caller (errno) and the log through the clean-up that follows.
+        errno = 0;
+        ok = CopyListFiles(folder, temp) && IsListValid(temp + "\\" + mainName);
+        if (!ok) err = errno;
+        if (ok) {
+            // Made and scrambled beside its place, then moved there in one
+            // step: the archive path never holds a partial or unscrambled one.
+            made = archive + ".new";
+            std::vector<std::string> files;
+            ok = QzBackup::ListFilesIn(folder, files) && QzLib::Filezip::Compress(files, made) &&
+                 ScrambleArchive(made) == 0 && QzPlatform::ReplaceFile(made, archive);
+            if (!ok) err = errno;
         }
+    } catch (const std::bad_alloc&) {
+        ok = 0;  // out of memory: the previous archive stays
+        err = ENOMEM;
     }
-    RemoveTempFolder(temp);
-    if (!ok) {
-        YL_Log("BaseDataDef", 0, "CSongListMgr::BackupList", "backup failed[%s], errno = %d: %s", archive.c_str(), err,
-               err ? std::strerror(err) : "no system error");
-        errno = err;
+    try {
+        if (!ok && !made.empty()) QzPlatform::DeleteFile(made);
+        RemoveTempFolder(temp);
+        if (!ok)
+            YL_Log("BaseDataDef", 0, "CSongListMgr::BackupList", "backup failed[%s], errno = %d: %s",
+                   archive.c_str(), err, err ? std::strerror(err) : "no system error");
+    } catch (const std::bad_alloc&) {
     }
+    if (!ok) errno = err;
     return ok;
 }
 
 int CSongListMgr::RenewList(const std::string& archive, const std::string& mainFileName,
                             const std::string& folder) {
-    if (archive.empty() || folder.empty() || !QzLib::Dir::IsExistFile(archive) ||
-        !QzLib::Dir::IsExistFile(folder))
-        return 0;
     // The archive itself is never written: a copy of it is unscrambled and
     // read, so no failure on the way can leave the backup half transformed.
-    const std::string temp = MakeTempFolder();
-    if (temp.empty()) return 0;
-    const std::string plain = MakeTempFolder();
-    const std::string copy = plain.empty() ? std::string() : plain + "\\archive.zip";
+    std::string temp, plain;
     int ok = 0;
-    std::vector<std::string> extracted;
-    if (!copy.empty() && QzLib::Dir::CopyFileA(archive, copy, 1) && ScrambleArchive(copy) == 0 &&
-        QzLib::Filezip::UnCompress(copy, temp, extracted, true) &&
-        IsListValid(temp + "\\" + mainFileName)) {
-        ok = _ReplaceListFiles(temp, folder);
+    try {
+        if (archive.empty() || folder.empty() || !QzLib::Dir::IsExistFile(archive) ||
+            !QzLib::Dir::IsExistFile(folder))
+            return 0;
+        temp = MakeTempFolder();
+        if (temp.empty()) return 0;
+        plain = MakeTempFolder();
+        const std::string copy = plain.empty() ? std::string() : plain + "\\archive.zip";
+        std::vector<std::string> extracted;
+        if (!copy.empty() && QzLib::Dir::CopyFileA(archive, copy, 1) &&
+            ScrambleArchive(copy) == 0 && QzLib::Filezip::UnCompress(copy, temp, extracted, true) &&
+            IsListValid(temp + "\\" + mainFileName)) {
+            ok = _ReplaceListFiles(temp, folder);
+        }
+    } catch (const std::bad_alloc&) {
+        ok = 0;  // out of memory before the folder was touched
     }
-    RemoveTempFolder(plain);
-    RemoveTempFolder(temp);
+    try {
+        RemoveTempFolder(plain);
+        RemoveTempFolder(temp);
+    } catch (const std::bad_alloc&) {
+    }
     return ok;
 }
 
@@ -294,20 +318,34 @@ int CSongListMgr::_ReplaceListFiles(const std::string& restored, const std::stri
     const std::string aside = QzBackup::MakeAsideFolder(folder);
     if (aside.empty()) return 0;
     std::vector<std::string> moved;
-    const bool emptied = QzBackup::MoveFilesAside(folder, aside, moved);
-    if (emptied && CopyListFiles(restored, folder)) {
-        if (!QzLib::Dir::ClearDir(aside, "") || !QzLib::Dir::DeleteDir(aside))
-            YL_Log("BaseDataDef", 0, "CSongListMgr::RenewList",
-                   "renewed [%s]; the former files could not all be removed from [%s]",
-                   folder.c_str(), aside.c_str());
+    bool emptied = false, renewed = false;
+    try {
+        emptied = QzBackup::MoveFilesAside(folder, aside, moved);
+        renewed = emptied && CopyListFiles(restored, folder);
+    } catch (const std::bad_alloc&) {
+        renewed = false;  // out of memory part way: undone below
+    }
+    if (renewed) {
+        try {
+            if (!QzLib::Dir::ClearDir(aside, "") || !QzLib::Dir::DeleteDir(aside))
+                YL_Log("BaseDataDef", 0, "CSongListMgr::RenewList",
+                       "renewed [%s]; the former files could not all be removed from [%s]",
+                       folder.c_str(), aside.c_str());
+        } catch (const std::bad_alloc&) {
+        }
         return 1;
     }
     // What the copy put in goes (a file that will not go is replaced by the
     // original of its name, if there is one), and the originals come back.
-    if (emptied) QzLib::Dir::ClearDir(folder, "");
-    if (QzBackup::PutFilesBack(aside, folder, moved) && QzLib::Dir::DeleteDir(aside)) return 0;
-    YL_Log("BaseDataDef", 0, "CSongListMgr::RenewList",
-           "renewal of [%s] failed and its former files could not all be put back: they are kept in [%s]",
-           folder.c_str(), aside.c_str());
+    // Out of memory even here, the aside folder keeps them.
+    try {
+        if (emptied) QzLib::Dir::ClearDir(folder, "");
+        if (QzBackup::PutFilesBack(aside, folder, moved) && QzLib::Dir::DeleteDir(aside)) return 0;
+        YL_Log("BaseDataDef", 0, "CSongListMgr::RenewList",
+               "renewal of [%s] failed and its former files could not all be put back: they are "
+               "kept in [%s]",
+               folder.c_str(), aside.c_str());
+    } catch (const std::bad_alloc&) {
+    }
     return 0;
 }

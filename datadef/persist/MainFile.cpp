@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,16 @@ void CSongListMgr::_SaveNode(CSongListBase* list, QzLib::Xml::iterator& node, st
 
 int CSongListMgr::LoadSongListFromXmlFile(std::string path, CSongListBase*& list) {
     list = nullptr;
+    // Out of memory: no tree, and no alert (it would need memory too).
+    try {
+        return _LoadTreeFile(path, list);
+    } catch (const std::bad_alloc&) {
+        list = nullptr;
+        return 0;
+    }
+}
+
+int CSongListMgr::_LoadTreeFile(const std::string& path, CSongListBase*& list) {
     if (!_IsValid()) {
         _AlertError("LoadSongListFromXmlFile NotValid");
         return 0;
@@ -192,12 +204,17 @@ int CSongListMgr::LoadSongListFromXmlString(std::string xml, CSongListBase*& lis
         _AlertError("LoadSongListFromXmlString NotValid");
         return 0;
     }
-    QzLib::Xml::XmlNode doc("");
-    if (!doc.loadString(xml) || !doc.IsValid()) {
-        _AlertError(kMsgStringLoadFailed);
+    try {
+        QzLib::Xml::XmlNode doc("");
+        if (!doc.loadString(xml) || !doc.IsValid()) {
+            _AlertError(kMsgStringLoadFailed);
+            return 0;
+        }
+        return _ReadTree(doc, folder, list, [&] { _AlertError(kMsgStringLoadFailed); });
+    } catch (const std::bad_alloc&) {
+        list = nullptr;
         return 0;
     }
-    return _ReadTree(doc, folder, list, [&] { _AlertError(kMsgStringLoadFailed); });
 }
 
 int CSongListMgr::_ReadTree(QzLib::Xml::XmlNode& doc, std::string& folder, CSongListBase*& list,
@@ -205,7 +222,14 @@ int CSongListMgr::_ReadTree(QzLib::Xml::XmlNode& doc, std::string& folder, CSong
     CSongListBase* tree = factory ? factory->CreateSongList() : nullptr;
     if (!tree) return 0;
     QzLib::Xml::iterator root(doc);
-    if (!_ReadNode(tree, root, folder, 0)) {
+    bool read = false;
+    try {
+        read = _ReadNode(tree, root, folder, 0);
+    } catch (const std::bad_alloc&) {
+        delete tree;
+        throw;
+    }
+    if (!read) {
         delete tree;
         onTooDeep();
         return 0;
@@ -229,15 +253,15 @@ bool CSongListMgr::_ReadNode(CSongListBase* list, QzLib::Xml::iterator& node, st
         // A list's "property" child carries its properties (read above by the
         // list itself), not a sub-list.
         if (it->TagName() == kPropertyTag) continue;
-        CSongListBase* child = factory->CreateSongList();
-        if (!child) continue;
-        child->SetName(kTempName);
-        const bool ok = _ReadNode(child, it, folder, depth + 1);
-        // Appended even when a level below was refused, so the caller's
-        // destruction of the tree frees it.
-        children->push_back(child);
+        std::unique_ptr<CSongListBase> made(factory->CreateSongList());
+        if (!made) continue;
+        // Appended before it is read, so that the caller's destruction of the
+        // tree frees it when a level below is refused or memory runs out.
+        children->push_back(made.get());
+        CSongListBase* child = made.release();
         child->SetParent(list);
-        if (!ok) return false;
+        child->SetName(kTempName);
+        if (!_ReadNode(child, it, folder, depth + 1)) return false;
     }
     return true;
 }

@@ -58,10 +58,15 @@ int Env::ListDir(const char* path, std::vector<std::string>* names) {
     if (!dir) return -1;
     names->clear();
     errno = 0;
-    while (struct dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
-        if (name != "." && name != "..") names->push_back(std::move(name));
-        errno = 0;
+    try {
+        while (struct dirent* e = ::readdir(dir)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") names->push_back(std::move(name));
+            errno = 0;
+        }
+    } catch (...) {
+        ::closedir(dir);  // out of memory: the descriptor is not lost
+        throw;
     }
     int err = errno;
     ::closedir(dir);

@@ -27,9 +27,21 @@ struct XmlDocument {
     std::string buffer;
     pugi::xml_document doc;
     std::string lastError;
+    bool outOfMemory = false;  // the load that made it ran out of memory
 };
 
 namespace {
+
+// What a handle stands for after a load that ran out of memory: made at
+// start-up, since making one then could fail too, and never destroyed, so
+// that no thread can meet it half gone at exit.
+std::shared_ptr<XmlDocument>* MakeOutOfMemory() {
+    auto* doc = new std::shared_ptr<XmlDocument>(std::make_shared<XmlDocument>());
+    (*doc)->lastError = "Out of memory";
+    (*doc)->outOfMemory = true;
+    return doc;
+}
+const std::shared_ptr<XmlDocument>* const gOutOfMemory = MakeOutOfMemory();
 
 inline pugi::xml_node Node(void* p) { return pugi::xml_node(static_cast<pugi::xml_node_struct*>(p)); }
 
@@ -467,6 +479,7 @@ int XmlNode::LoadBytes(std::string bytes) {
         // The bytes are taken as they are (GBK passes through unchanged).
         pugi::xml_parse_result result = doc->doc.load_buffer_inplace(
             &doc->buffer[0], doc->buffer.size(), pugi::parse_default, pugi::encoding_utf8);
+        if (result.status == pugi::status_out_of_memory) throw std::bad_alloc();
         pugi::xml_node root = doc->doc.document_element();
         doc_ = doc;
         if (!result || !root) {
@@ -479,12 +492,17 @@ int XmlNode::LoadBytes(std::string bytes) {
         node_ = root.internal_object();
         return 1;
     } catch (const std::bad_alloc&) {
-        doc_ = std::make_shared<XmlDocument>();
-        doc_->lastError = "Out of memory";
-        node_ = nullptr;
-        return 0;
+        return OutOfMemory();
     }
 }
+
+int XmlNode::OutOfMemory() {
+    doc_ = *gOutOfMemory;  // no allocation
+    node_ = nullptr;
+    return 0;
+}
+
+int XmlNode::RanOutOfMemory() const { return doc_ && doc_->outOfMemory ? 1 : 0; }
 
 bool IsAttributeName(const char* name) {
     if (!name || !*name) return false;
@@ -521,13 +539,14 @@ int XmlNode::LoadFile(const std::string& path) {
     std::string bytes;
     try {
         if (!QzPlatform::ReadWholeFile(path, bytes)) {
-            doc_ = std::make_shared<XmlDocument>();
-            doc_->lastError = "Cannot read file " + path;
+            auto doc = std::make_shared<XmlDocument>();
+            doc->lastError = "Cannot read file " + path;
+            doc_ = doc;
             node_ = nullptr;
             return 0;
         }
     } catch (const std::bad_alloc&) {
-        return LoadBytes(std::string());
+        return OutOfMemory();
     }
     return LoadBytes(std::move(bytes));
 }
@@ -1045,16 +1064,24 @@ int ReadChildrenFlat(const std::string& path, const char* rootTag,
                      const std::function<void(iterator&)>& each,
                      const std::function<void(const FlatElement&)>& flat) {
     if (!rootTag || !*rootTag) return -1;
-    PieceReader reader(rootTag, each, flat ? &flat : nullptr);
-    return reader.Read(path);
+    try {
+        PieceReader reader(rootTag, each, flat ? &flat : nullptr);
+        return reader.Read(path);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }
 
 int ReadChildrenFlatFromText(const char* text, size_t size, const char* rootTag,
                              const std::function<void(iterator&)>& each,
                              const std::function<void(const FlatElement&)>& flat) {
     if (!text || !rootTag || !*rootTag) return -1;
-    PieceReader reader(rootTag, each, flat ? &flat : nullptr);
-    return reader.ReadText(text, size);
+    try {
+        PieceReader reader(rootTag, each, flat ? &flat : nullptr);
+        return reader.ReadText(text, size);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }
 
 int SalvageChildrenFlat(const std::string& path, const char* rootTag,
@@ -1079,16 +1106,29 @@ int SalvageChildrenFlatFromText(const char* text, size_t size, const char* rootT
 }
 
 int XmlNode::loadString(const char* text) {
-    if (!text) {
-        doc_ = std::make_shared<XmlDocument>();
-        doc_->lastError = "No text";
-        node_ = nullptr;
-        return 0;
+    try {
+        if (!text) {
+            auto doc = std::make_shared<XmlDocument>();
+            doc->lastError = "No text";
+            doc_ = doc;
+            node_ = nullptr;
+            return 0;
+        }
+        std::string bytes(text);
+        return LoadBytes(std::move(bytes));
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory();
     }
-    return LoadBytes(std::string(text));
 }
 
-int XmlNode::loadString(const std::string& text) { return LoadBytes(text); }
+int XmlNode::loadString(const std::string& text) {
+    try {
+        std::string bytes(text);
+        return LoadBytes(std::move(bytes));
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory();
+    }
+}
 
 std::string XmlNode::ToString() const {
     pugi::xml_node root = doc_->doc.document_element();

@@ -147,6 +147,10 @@ public:
     // A text about the last failed load (parser message and byte offset), for
     // logging; "" after a successful load.
     std::string LastError() const;
+    // Non-zero when the last load failed for want of memory ("Out of memory"):
+    // the file or text may well be sound, and is not to be taken for damaged.
+    // No load lets std::bad_alloc out.
+    int RanOutOfMemory() const;
 
     bool operator==(const XmlNode& other) const { return node_ == other.node_; }
     bool operator!=(const XmlNode& other) const { return node_ != other.node_; }
@@ -156,6 +160,7 @@ private:
     friend class PieceReader;
     XmlNode(std::shared_ptr<XmlDocument> doc, void* node) : doc_(std::move(doc)), node_(node) {}
     int LoadBytes(std::string bytes);
+    int OutOfMemory();  // stands for nothing, RanOutOfMemory() non-zero; 0
     const char* FindAttr(const char* name) const;  // null when absent
     int SetAttrText(const char* name, const char* value);
     int AppendAttrText(const char* name, const char* value);
