@@ -114,6 +114,8 @@ const Row kRows[] = {
     {"8 held after load / file size", "Memory_Load/100000", nullptr, "held_x_file", 0, ""},
     {"8 peak RSS during load / file size", "Memory_Load/100000", nullptr, "peak_x_file", 3, ""},
     {"8 bare pugixml peak / file size", "Memory_BarePugixml/100000", nullptr, "peak_x_file", 0, "the anchor"},
+    {"9 qzlist songs L", "Tool_Songs", "Tool_SongsBarePugixml", nullptr, 1.5, "400,000 songs, L of 50,000; the run / parse of the main file and L's file"},
+    {"9 qzlist tree", "Tool_Tree", "Tool_TreeBarePugixml", nullptr, 1.5, "the run / parse of every file"},
 };
 
 void WritePlotData(const std::map<std::string, Run>& runs, const std::string& dir) {

@@ -18,3 +18,20 @@ run(${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build
   "-DCMAKE_CXX_FLAGS=${flags}" "-DCMAKE_EXE_LINKER_FLAGS=${flags}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 run(${WORK_DIR}/build/consumer)
+
+# The installed tools work from anywhere: qzgen finds its installed sample
+# description, qzlist reads what it wrote, and the man page and completion are
+# in place.
+if(EXISTS ${prefix}/bin/qzgen)
+  execute_process(COMMAND ${prefix}/bin/qzgen sample ${WORK_DIR}/sample
+    WORKING_DIRECTORY ${WORK_DIR} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the installed qzgen sample failed (${rc})")
+  endif()
+  run(${prefix}/bin/qzlist -q ${WORK_DIR}/sample/playlist validate)
+  foreach(doc share/man/man1/qzlist.1 share/bash-completion/completions/qzlist)
+    if(NOT EXISTS ${prefix}/${doc})
+      message(FATAL_ERROR "not installed: ${doc}")
+    endif()
+  endforeach()
+endif()

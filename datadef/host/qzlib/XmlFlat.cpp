@@ -108,8 +108,10 @@ size_t DecodeEntities(char* v, size_t len) {
 const char* FlatElement::FindAttr(const char* name) const {
     const size_t n = AttrCount();
     const FlatAttr* a = Attrs();
+    // A reader asks for a few dozen names in elements of a few dozen
+    // attributes: the first byte settles most comparisons without a call.
     for (size_t i = 0; i < n; ++i)
-        if (std::strcmp(a[i].name, name) == 0) return a[i].value;
+        if (a[i].name[0] == name[0] && std::strcmp(a[i].name, name) == 0) return a[i].value;
     return nullptr;
 }
 
