@@ -85,6 +85,8 @@ const Row kRows[] = {
     {"1 load 1,000 songs", "Load_Library/1000", "Load_BarePugixml/1000", nullptr, 1.5, "RealLoadSongInfo / parse + read attributes"},
     {"1 load 10,000 songs", "Load_Library/10000", "Load_BarePugixml/10000", nullptr, 1.5, ""},
     {"1 load 100,000 songs", "Load_Library/100000", "Load_BarePugixml/100000", nullptr, 1.5, ""},
+    {"1 load play-kind songs 10,000", "Load_PlayKind/10000", "Load_PlayAsBase/10000", nullptr, 1.1, "the same file read as base songs"},
+    {"1 load play-kind songs 100,000", "Load_PlayKind/100000", "Load_PlayAsBase/100000", nullptr, 1.1, ""},
     {"2 save 1,000 songs", "Save_Library/1000", "Save_BarePugixml/1000", nullptr, 1.5, "SaveToFile / build + save + parse + fsync"},
     {"2 save 10,000 songs", "Save_Library/10000", "Save_BarePugixml/10000", nullptr, 1.5, ""},
     {"2 save 100,000 songs", "Save_Library/100000", "Save_BarePugixml/100000", nullptr, 1.5, ""},
