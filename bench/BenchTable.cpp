@@ -85,6 +85,8 @@ const Row kRows[] = {
     {"1 load 1,000 songs", "Load_Library/1000", "Load_BarePugixml/1000", nullptr, 1.5, "RealLoadSongInfo / parse + read attributes"},
     {"1 load 10,000 songs", "Load_Library/10000", "Load_BarePugixml/10000", nullptr, 1.5, ""},
     {"1 load 100,000 songs", "Load_Library/100000", "Load_BarePugixml/100000", nullptr, 1.5, ""},
+    {"1 load play-kind songs 10,000", "Load_PlayKind/10000", "Load_PlayAsBase/10000", nullptr, 1.1, "the same file read as base songs"},
+    {"1 load play-kind songs 100,000", "Load_PlayKind/100000", "Load_PlayAsBase/100000", nullptr, 1.1, ""},
     {"2 save 1,000 songs", "Save_Library/1000", "Save_BarePugixml/1000", nullptr, 1.5, "SaveToFile / build + save + parse + fsync"},
     {"2 save 10,000 songs", "Save_Library/10000", "Save_BarePugixml/10000", nullptr, 1.5, ""},
     {"2 save 100,000 songs", "Save_Library/100000", "Save_BarePugixml/100000", nullptr, 1.5, ""},
@@ -112,6 +114,8 @@ const Row kRows[] = {
     {"8 held after load / file size", "Memory_Load/100000", nullptr, "held_x_file", 0, ""},
     {"8 peak RSS during load / file size", "Memory_Load/100000", nullptr, "peak_x_file", 3, ""},
     {"8 bare pugixml peak / file size", "Memory_BarePugixml/100000", nullptr, "peak_x_file", 0, "the anchor"},
+    {"9 qzlist songs L", "Tool_Songs", "Tool_SongsBarePugixml", nullptr, 1.5, "400,000 songs, L of 50,000; the run / parse of the main file and L's file"},
+    {"9 qzlist tree", "Tool_Tree", "Tool_TreeBarePugixml", nullptr, 1.5, "the run / parse of every file"},
 };
 
 void WritePlotData(const std::map<std::string, Run>& runs, const std::string& dir) {

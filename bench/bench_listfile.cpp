@@ -4,12 +4,15 @@
 
 #include "SongGen.h"
 
+#include "datadef/song/PlaySongInfo.h"
+
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pugixml.hpp>
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 
 using namespace qzbench;
@@ -60,11 +63,12 @@ void FsyncFile(const std::string& path) {
     }
 }
 
-void Load_Library(benchmark::State& st) {
-    const size_t n = static_cast<size_t>(st.range(0));
-    const std::string path = SongFile(n);
+// Each iteration reads the file of list `name` (n songs) into a fresh `List`;
+// freeing the songs is not timed.
+template <class List>
+void LoadList(benchmark::State& st, const std::string& name, size_t n) {
     for (auto _ : st) {
-        auto list = std::make_unique<BenchList>(SongFileList(n));
+        auto list = std::make_unique<List>(name);
         list->LoadFrom(WorkDir());
         benchmark::DoNotOptimize(list->Songs().data());
         st.PauseTiming();
@@ -72,6 +76,12 @@ void Load_Library(benchmark::State& st) {
         list.reset();
         st.ResumeTiming();
     }
+}
+
+void Load_Library(benchmark::State& st) {
+    const size_t n = static_cast<size_t>(st.range(0));
+    const std::string path = SongFile(n);
+    LoadList<BenchList>(st, SongFileList(n), n);
     SetBytes(st, path);
 }
 
@@ -119,9 +129,57 @@ void Save_BarePugixml(benchmark::State& st) {
     SetBytes(st, out);
 }
 
+// A list whose songs are of the play kind, as a player's lists hold them.
+class PlayBenchList : public BenchList {
+public:
+    using BenchList::BenchList;
+    CSongInfoBase* CreateSongInfo() override { return new CPlaySongInfo(); }
+};
+
+std::string PlayFileList(size_t n) { return "play" + std::to_string(n); }
+
+// The songs of SongFile(n) as play-kind songs with their own attributes the
+// way a player leaves them: a last-played sign on most, a favourite mark on
+// some, an explanation on a few. Written once per process.
+void MakePlayFile(size_t n) {
+    static std::map<size_t, bool> made;
+    if (made[n]) return;
+    PlayBenchList list(SongFileList(n));
+    SongFile(n);
+    list.LoadFrom(WorkDir());
+    uint32_t i = 0;
+    for (CSongInfoBase* s : list.Songs()) {
+        CPlaySongInfo& song = static_cast<CPlaySongInfo&>(*s);
+        ++i;
+        if (i % 4 != 0) song.SetLastPlaySongSign(Sign(i * 2654435761u, i));
+        if (i % 3 == 0) song.SetFavorite(1);
+        if (i % 10 == 0) {
+            std::string text = "explain " + std::to_string(i);
+            song.InsertSongExplain(text);
+        }
+    }
+    list.SetName(PlayFileList(n));
+    list.SaveToFile(WorkDir());
+    made[n] = true;
+}
+
+// The same play-kind file read into play-kind songs and into base songs: the
+// kind's own attributes are all the difference.
+template <class List>
+void LoadPlayFile(benchmark::State& st) {
+    const size_t n = static_cast<size_t>(st.range(0));
+    MakePlayFile(n);
+    LoadList<List>(st, PlayFileList(n), n);
+}
+
+void Load_PlayKind(benchmark::State& st) { LoadPlayFile<PlayBenchList>(st); }
+void Load_PlayAsBase(benchmark::State& st) { LoadPlayFile<BenchList>(st); }
+
 }  // namespace
 
 BENCHMARK(Load_Library)->Apply(Sizes);
 BENCHMARK(Load_BarePugixml)->Apply(Sizes);
 BENCHMARK(Save_Library)->Apply(Sizes);
 BENCHMARK(Save_BarePugixml)->Apply(Sizes);
+BENCHMARK(Load_PlayKind)->Apply(Sizes);
+BENCHMARK(Load_PlayAsBase)->Apply(Sizes);

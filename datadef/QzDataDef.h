@@ -2,6 +2,29 @@
 
 // Umbrella header: every public class, function and host interface of the
 // library. Hosts include only this.
+//
+// Threads. The library takes no locks around the tree; it is safe because
+// each thing stays on its thread:
+//   - The UI thread (the one that owns the tree, as a rule the thread that
+//     made the manager) makes every call on CSongListMgr, on lists and on
+//     songs of the live tree, and hears every listener (IListLoadingListener)
+//     and filter (IListProcessFilter) call. The loader's UI items must run
+//     there, in the order queued (see datadef/host/core/IWorkQueue.h).
+//   - From any thread: CSongListMgr::IsLoadingComplete; QueueWorkItem and
+//     the other calls of a host queue; the play-list handles' reference
+//     counts; the process-wide settings (QzLib::Dir::SetQzPath,
+//     QzLog::SetLogFolder, QzPlatform::SetTraceSink,
+//     CSongListMgr::SetAlertSink) and the logs, although a host should set
+//     the settings once at start, before the loading begins; songs, lists and
+//     managers that no other thread can reach (a tree being built, or a
+//     second manager of its own).
+//   - The library's own threads touch only what the host handed over: the
+//     queue's worker and completion threads run the loader on a deep copy of
+//     the top list; a list deleted by ClearAll is destroyed on a thread of its
+//     own once it has left the tree.
+// While a background load runs (StartLoading until IsLoadingComplete), the
+// host may change the live tree as usual: a list deleted, renamed or moved
+// meanwhile simply gets no songs from the load.
 
 #include "datadef/QzExport.h"
 #include "datadef/Version.h"

@@ -1,7 +1,9 @@
 #include "datadef/Version.h"
 
-#ifndef QZDATADEF_VERSION_TEXT
-#define QZDATADEF_VERSION_TEXT "0.1.0"
-#endif
+#define QZ_TEXT(x) #x
+#define QZ_VERSION_TEXT(major, minor, patch) QZ_TEXT(major) "." QZ_TEXT(minor) "." QZ_TEXT(patch)
 
-const char* QzDataDefVersion() { return QZDATADEF_VERSION_TEXT; }
+const char* QzDataDefVersion() {
+    return QZ_VERSION_TEXT(QZDATADEF_VERSION_MAJOR, QZDATADEF_VERSION_MINOR,
+                           QZDATADEF_VERSION_PATCH);
+}

@@ -7,6 +7,7 @@
 #include "datadef/song/SongInfoBase.h"
 
 #include <cstdio>
+#include <mutex>
 
 CSongInfoBase* BaseListCreater::CreateSongInfo() { return new CSongInfoBase(); }
 
@@ -37,10 +38,36 @@ CSongListMgr::~CSongListMgr() {
 
 int CSongListMgr::_IsValid() { return valid; }
 
+namespace {
+
+std::mutex g_alertMu;
+// Made when the library loads, not at the first alert, and never destroyed,
+// so that an alert raised while the process exits still finds it.
+CSongListMgr::AlertSink* const g_alertSink = new CSongListMgr::AlertSink;
+CSongListMgr::AlertSink& AlertSinkSlot() { return *g_alertSink; }
+
+}  // namespace
+
+CSongListMgr::AlertSink CSongListMgr::SetAlertSink(AlertSink sink) {
+    std::lock_guard<std::mutex> lock(g_alertMu);
+    AlertSink previous = std::move(AlertSinkSlot());
+    AlertSinkSlot() = std::move(sink);
+    return previous;
+}
+
 void CSongListMgr::_AlertError(std::string message) {
-    std::fputs(message.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    AlertSink sink;
+    {
+        std::lock_guard<std::mutex> lock(g_alertMu);
+        sink = AlertSinkSlot();
+    }
+    if (sink) {
+        sink(message.c_str());
+    } else {
+        std::fputs(message.c_str(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
     // "严重错误：本不该发生，但它还是发生了，%s！"
     YL_Log("BaseData.txt", 2, "CSongListMgr",
            "\xd1\xcf\xd6\xd8\xb4\xed\xce\xf3\xa3\xba\xb1\xbe\xb2\xbb\xb8\xc3\xb7\xa2\xc9\xfa"

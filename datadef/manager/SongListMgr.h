@@ -95,32 +95,91 @@ public:
     CSongListMgr(const CSongListMgr&) = delete;
     CSongListMgr& operator=(const CSongListMgr&) = delete;
 
+    // Installs the host's filter; not owned (it must outlive the manager or
+    // be removed with null first).
     void SetFilter(IListProcessFilter* filter);
 
+    // Where the managers' error alerts go, process-wide: the sink gets each
+    // alert's text (GBK, no line break). Null restores the default, standard
+    // output with a line break, flushed. Every alert is logged to
+    // "BaseData.txt" whatever the sink. Returns the sink it replaced, so that
+    // a scope can put it back. The sink is called on the thread that raised
+    // the alert (the UI thread, as a rule) and must not call the manager.
+    typedef std::function<void(const char* text)> AlertSink;
+    static AlertSink SetAlertSink(AlertSink sink);
+
+    // Every call below checks validity first (an invalid manager alerts
+    // "<name> NotValid" and fails) unless its comment says otherwise. Lists
+    // and songs handed out are lent: the tree keeps owning them.
+
     // ---- Lists ---------------------------------------------------------
+    // Puts `list` under `parent` before `pos` (appended when out of range),
+    // or, with a null parent, makes it the only top-level list (the old ones
+    // are destroyed). The tree takes `list` over only on ListNameOk; on any
+    // other result it stays the caller's. ListNameExist: a sibling has the
+    // name; ListNameInvalid: the name cannot stand as a file name;
+    // ListNameFailed: invalid manager or null list (alerted).
     enListNameErrCode AddSongList(CSongListBase* parent, CSongListBase* list, int pos);
+    // Renames `list` and its files (and those below it). ListNameOk,
+    // ListNameExist (also for its own name), ListNameInvalid, ListNameFailed.
     enListNameErrCode RenameSongList(CSongListBase* list, std::string newName);
+    // Takes `list` out of the tree and destroys it with its subtree and
+    // songs, at once, on this thread; open handles to it go empty. 1, or 0
+    // (alerted) when it is null, has no parent or is not among its parent's
+    // children. The pointer is dangling after 1.
     int DeleteSongList(CSongListBase* list);
 
+    // Finds a list by the names on its path from the top list (the top
+    // list's own name first, or left out). 1 with `out` set, else 0 with
+    // `out` null.
     int GetSongList(std::vector<std::string>& parts, CSongListBase*& out);
+    // The same for a full name joined with "->".
     int GetSongList(std::string fullName, CSongListBase*& out);
+    // The child of `parent` at `index`; 1, or 0 with `out` null when out of
+    // range (no alert), 0 alerted for a null parent.
     int GetSongList(CSongListBase* parent, int index, CSongListBase*& out);
+    // The child of `parent` named `name`; 1, or 0 when none (no alert).
     int GetSongList(CSongListBase* parent, std::string name, CSongListBase*& out);
 
+    // `out` = the list's own children vector (loaded on demand), lent: the
+    // host may read it but changes lists only through the manager. 1, or 0
+    // for a null list. No validity check, no alert.
     int GetChildrenVector_s(CSongListBase* list, std::vector<CSongListBase*>*& out);
+    // A name no child of `group` bears yet, made from `base`; empty when
+    // `group` has no child. No validity check.
     std::string GetRecommendPlayListName(CSongListBase* group, const std::string& base);
 
     // ---- Songs ---------------------------------------------------------
+    // Inserts `song` before `pos` (appended when out of range) and gives its
+    // position; the list owns the song then. -1 when it was not inserted
+    // (invalid manager, null list: alerted); the song is then still the
+    // caller's.
     int AddSongInfo(CSongListBase* list, CSongInfoBase* song, int pos);
+    // The same for a block of songs, in order: the position of the first, or
+    // -1 with none taken over.
     int AddSongInfo(CSongListBase* list, const std::vector<CSongInfoBase*>& songs, int pos);
+    // Removes `song` from the list and destroys it. 1, or 0 when it is not
+    // in the list (it is then left alone).
     int DeleteSongInfo(CSongListBase* list, CSongInfoBase* song);
+    // Removes and destroys those of `songs` that the list holds. 1, or 0 for
+    // a null list.
     int DeleteSongInfo(CSongListBase* list, const std::vector<CSongInfoBase*>& songs);
+    // Removes and destroys the songs at `positions` (others skipped). 1/0.
     int DeleteSongInfo(CSongListBase* list, const std::vector<int>& positions);
+    // Takes `songs` out of the list without destroying them: they become the
+    // caller's. 1/0.
     int RemoveSongInfo(CSongListBase* list, const std::vector<CSongInfoBase*>& songs);
+    // Destroys every song of the list. 1/0.
     int DeleteListAllSongs(CSongListBase* list);
+    // The song at `pos`, lent. 1, or 0 when out of range or no list.
     int GetSongInfo(CSongListBase* list, int pos, CSongInfoBase*& out);
+    // The songs at `positions` (out of range ones skipped), lent. 1/0.
     int GetSongInfos(CSongListBase* list, std::vector<int> positions, std::vector<CSongInfoBase*>& out);
+    // Every song of a list (loaded on demand), lent. 1, or 0 (alerted) for a
+    // null list or a list that holds lists.
     int GetListAllSongInfos(CSongListBase* list, std::vector<CSongInfoBase*>& out);
+    // Moves the songs at `positions` to before `pos`; `newPositions` gets
+    // where they are now. 1, or 0 with nothing moved.
     int MoveSongsInList(CSongListBase* list, const std::vector<int>& positions, int pos,
                         std::vector<int>& newPositions);
     // Empties the tree at once and destroys the former top list on an idle
@@ -141,6 +200,9 @@ public:
     int GetSelectedSongInfos(CSongListBase* list, std::vector<CSongInfoBase*>& out);
     int GetSelectedSongInfos(CSongListBase* list, std::vector<int>& out);
 
+    // Marks the songs whose name, artist or album hold `text` (also by
+    // pinyin and initials) and clears the mark of the others; the number of
+    // songs marked, 0 for a blank text or no list.
     int SelectBySearch(CSongListBase* list, std::string text);
     int CancleSearchSelect(CSongListBase* list);
     int GetSearchSelectedSong(CSongListBase* list, std::vector<CSongInfoBase*>& out);
@@ -153,13 +215,21 @@ public:
                             std::vector<int>* positions = nullptr);
 
     // ---- Sorting and duplicates (Sorting.cpp) --------------------------
+    // Sorts the list's songs by `sortType` (the list's default order when
+    // `toDefault`); `sortType` and `asc` come back as applied. 1/0.
     int SortSongInfos(CSongListBase* list, uint32_t& sortType, int& asc, int toDefault);
     void SortSongInfos(std::vector<CSongInfoBase*>& songs, uint32_t& sortType, int& asc);
     int SortSongInfosInSpecialArea(CSongListBase* list, const uint32_t& sortType, int asc,
                                    uint32_t head, uint32_t tail);
+    // Removes and destroys the songs that play what another one plays (by
+    // hit key), keeping `keep` (when not null) or else the first (keepFirst
+    // 1) or last of each set. 1 when songs were removed, else 0.
     int DeleteRepeat(CSongListBase* list, CSongInfoBase* keep, int keepFirst);
 
     // ---- Play-list handles (persist/PlaylistHandle.cpp) ----------------
+    // Opens a weak handle to `list` for `owner`/`tag`; null when the list is
+    // not in the tree. The handle is the caller's until CloseHandleWeak; it
+    // outlives the list (and the manager), then refers to nothing.
     handle_weak* OpenHandleWeak2(void* owner, const char* tag, CSongListBase* list);
     handle_weak* OpenHandleWeak(void* owner, const char* tag, const std::string& first,
                                 const std::string& second);

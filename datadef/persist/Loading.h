@@ -52,14 +52,16 @@ class CSongListMgr;
 class QZDATADEF_API IListLoadingListener {
 public:
     // from is always 1 (in progress), to always 2 (complete).
-    virtual int OnListLoadingStateChanged(CSongListBase* list, int from, int to) { return 0; }
+    virtual int OnListLoadingStateChanged(CSongListBase* /*list*/, int /*from*/, int /*to*/) {
+        return 0;
+    }
     // Both counts are the number of songs handed to the list.
-    virtual int OnListLoadingProgress(CSongListBase* list, unsigned int loaded,
-                                      unsigned int total) {
+    virtual int OnListLoadingProgress(CSongListBase* /*list*/, unsigned int /*loaded*/,
+                                      unsigned int /*total*/) {
         return 0;
     }
     // success 1 when the top list was still the one loaded; top may be null.
-    virtual int OnTreeLoadingComplete(int success, CSongListBase* top) { return 0; }
+    virtual int OnTreeLoadingComplete(int /*success*/, CSongListBase* /*top*/) { return 0; }
     virtual ~IListLoadingListener() {}
 };
 

@@ -4,6 +4,33 @@
 #include "datadef/host/qzlib/XmlFlatImpl.h"
 #include "datadef/song/SongInfoLegacy.h"
 
+namespace {
+
+// The kind's own attributes, in the order ChildSave writes them; looked up in
+// one pass over a plain-form element, by name in a parse tree.
+const char* const kOwnNames[] = {"new", "h"};
+
+struct FlatOwnAttrs {
+    const char* values[2];
+    explicit FlatOwnAttrs(const QzLib::Xml::FlatElement& element) {
+        static const QzLib::Xml::FlatNameSet kSet(kOwnNames);
+        element.FindAttrs(kSet, values);
+    }
+    template <typename T>
+    int GetAttr(int a, T& out) const { return QzLib::Xml::detail::ReadValue(values[a], out); }
+};
+
+struct TreeOwnAttrs {
+    const QzLib::Xml::XmlNode& node;
+    template <typename T>
+    int GetAttr(int a, T& out) const { return node.GetAttr(kOwnNames[a], out); }
+};
+
+TreeOwnAttrs OwnAttrsOf(const QzLib::Xml::XmlNode& node) { return TreeOwnAttrs{node}; }
+FlatOwnAttrs OwnAttrsOf(const QzLib::Xml::FlatElement& element) { return FlatOwnAttrs(element); }
+
+}  // namespace
+
 CNetSongInfo::CNetSongInfo()
     : newFlag(0), hotFlag(0), playCnt(0), releaseTime(0), recommand(0), msShow(0),
       rankingState(0), index(0)
@@ -50,9 +77,9 @@ void CNetSongInfo::SetRankingState(unsigned char s)
 void CNetSongInfo::ChildSave(QzLib::Xml::XmlNode& node) const
 {
     if (newFlag != 0)
-        node.SetAttr("new", newFlag);
+        node.SetAttr(kOwnNames[0], newFlag);
     if (hotFlag != 0)
-        node.SetAttr("h", hotFlag);
+        node.SetAttr(kOwnNames[1], hotFlag);
 }
 
 void CNetSongInfo::ChildLoad(QzLib::Xml::XmlNode& node)
@@ -63,8 +90,9 @@ void CNetSongInfo::ChildLoad(QzLib::Xml::XmlNode& node)
 template <class Element>
 void CNetSongInfo::ReadOwnAttributes(const Element& node)
 {
-    node.GetAttr("new", newFlag);
-    node.GetAttr("h", hotFlag);
+    const auto own = OwnAttrsOf(node);
+    own.GetAttr(0, newFlag);
+    own.GetAttr(1, hotFlag);
 }
 
 template void CNetSongInfo::ReadOwnAttributes(const QzLib::Xml::FlatElement&);

@@ -6,8 +6,39 @@
 
 namespace {
 
-const char* const kExplainAttrs[] = {"SongExplain1", "SongExplain2", "SongExplain3",
-                                     "SongExplain4", "SongExplain5"};
+// The kind's own attributes, in the order ChildSave writes them.
+enum OwnAttr {
+    OA_PLAYSOURCE, OA_FAVORITE, OA_UP, OA_EXPLAIN1, OA_EXPLAIN2, OA_EXPLAIN3, OA_EXPLAIN4,
+    OA_EXPLAIN5, OA_LPSS1, OA_LPSS2, OA_LPMVS1, OA_LPMVS2, OA_COUNT
+};
+const char* const kOwnNames[OA_COUNT] = {
+    "playsource",   "isfavorite",   "up",           "SongExplain1", "SongExplain2", "SongExplain3",
+    "SongExplain4", "SongExplain5", "lpss1",        "lpss2",        "lpmvs1",       "lpmvs2"};
+const char* const* const kExplainAttrs = kOwnNames + OA_EXPLAIN1;
+const int kExplainCount = 5;
+
+// Each own attribute by name, from a node of a parse tree.
+struct TreeOwnAttrs {
+    const QzLib::Xml::XmlNode& node;
+    explicit TreeOwnAttrs(const QzLib::Xml::XmlNode& n) : node(n) {}
+    template <typename T>
+    int GetAttr(OwnAttr a, T& out) const { return node.GetAttr(kOwnNames[a], out); }
+};
+
+// All of them found in one pass over a plain-form element, then read as its
+// GetAttr reads them.
+struct FlatOwnAttrs {
+    const char* values[OA_COUNT];
+    explicit FlatOwnAttrs(const QzLib::Xml::FlatElement& element) {
+        static const QzLib::Xml::FlatNameSet kSet(kOwnNames);
+        element.FindAttrs(kSet, values);
+    }
+    template <typename T>
+    int GetAttr(OwnAttr a, T& out) const { return QzLib::Xml::detail::ReadValue(values[a], out); }
+};
+
+TreeOwnAttrs OwnAttrsOf(const QzLib::Xml::XmlNode& node) { return TreeOwnAttrs(node); }
+FlatOwnAttrs OwnAttrsOf(const QzLib::Xml::FlatElement& element) { return FlatOwnAttrs(element); }
 
 }  // namespace
 
@@ -89,7 +120,7 @@ void CPlaySongInfo::ChildSave(QzLib::Xml::XmlNode& node) const
         node.SetAttr("isfavorite", favorite);
     if (uploading != 0)
         node.SetAttr("up", uploading);
-    for (size_t i = 0; i < songExplains.size() && i < 5; ++i)
+    for (size_t i = 0; i < songExplains.size() && i < kExplainCount; ++i)
         node.SetAttr(kExplainAttrs[i], songExplains[i]);
     if (lastPlaySongSign.sign1 != 0 || lastPlaySongSign.sign2 != 0) {
         node.SetAttr("lpss1", lastPlaySongSign.sign1);
@@ -109,22 +140,23 @@ void CPlaySongInfo::ChildLoad(QzLib::Xml::XmlNode& node)
 template <class Element>
 void CPlaySongInfo::ReadOwnAttributes(const Element& node)
 {
+    const auto own = OwnAttrsOf(node);
     std::string source;
-    if (node.GetAttr("playsource", source))
+    if (own.GetAttr(OA_PLAYSOURCE, source))
         SetPlaySource(source);
-    node.GetAttr("isfavorite", favorite);
-    node.GetAttr("up", uploading);
-    for (const char* name : kExplainAttrs) {
+    own.GetAttr(OA_FAVORITE, favorite);
+    own.GetAttr(OA_UP, uploading);
+    for (int i = 0; i < kExplainCount; ++i) {
         std::string text;
-        if (node.GetAttr(name, text) && !text.empty())
+        if (own.GetAttr(static_cast<OwnAttr>(OA_EXPLAIN1 + i), text) && !text.empty())
             songExplains.push_back(text);
     }
     uint32_t a = 0, b = 0;
-    node.GetAttr("lpss1", a);
-    node.GetAttr("lpss2", b);
+    own.GetAttr(OA_LPSS1, a);
+    own.GetAttr(OA_LPSS2, b);
     lastPlaySongSign = Sign(a, b);
-    node.GetAttr("lpmvs1", a);
-    node.GetAttr("lpmvs2", b);
+    own.GetAttr(OA_LPMVS1, a);
+    own.GetAttr(OA_LPMVS2, b);
     lastPlayMVSign = Sign(a, b);
 }
 

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 using QzLib::Xml::FlatElement;
 using QzLib::Xml::FlatScanner;
@@ -197,3 +199,37 @@ TEST(XmlFlatScanner, PlainCases) {
 }
 
 }  // namespace
+
+// FindAttrs against FindAttr name by name, on elements whose attributes come in
+// writing order, shuffled, repeated, left out, or only near a name (a prefix,
+// another case, one byte longer).
+TEST(XmlFlatScanner, FindAttrsFindsWhatFindAttrFinds) {
+    static const char* const kNames[] = {"playsource", "isfavorite", "up", "SongExplain1",
+                                         "SongExplain2", "lpss1", "lpss2", "lpmvs1", "lpmvs2"};
+    static const char* const kOthers[] = {"name", "artist", "u", "upp", "Up", "lpss", "lpss12",
+                                          "SongExplain", "album", "playsourcE"};
+    const QzLib::Xml::FlatNameSet set(kNames);
+    std::mt19937 rng(1818);
+    FlatScanner scanner;
+    for (int trial = 0; trial < 2000; ++trial) {
+        std::vector<std::string> names;
+        for (const char* n : kOthers)
+            if (rng() % 3 == 0) names.push_back(n);
+        for (const char* n : kNames)
+            if (rng() % 2 == 0) names.push_back(n);
+        if (rng() % 3 == 0) std::shuffle(names.begin(), names.end(), rng);
+        for (int r = static_cast<int>(rng() % 3); r > 0 && !names.empty(); --r)
+            names.insert(names.begin() + rng() % (names.size() + 1), names[rng() % names.size()]);
+        std::string text = "<so";
+        for (size_t i = 0; i < names.size(); ++i)
+            text += " " + names[i] + "=\"v" + std::to_string(i) + "\"";
+        text += "/>";
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(scanner.Scan(&text[0], text.size()));
+        const FlatElement e = scanner.First();
+        const char* values[sizeof kNames / sizeof kNames[0]];
+        e.FindAttrs(set, values);
+        for (size_t k = 0; k < sizeof kNames / sizeof kNames[0]; ++k)
+            EXPECT_EQ(values[k], e.FindAttr(kNames[k])) << kNames[k];
+    }
+}

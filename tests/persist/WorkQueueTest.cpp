@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 
 #include <atomic>
 #include <mutex>
@@ -90,6 +91,69 @@ TEST(WorkQueueThreaded, WorkerRunsInOrderAndUiWaitsForThePump) {
     for (int i = 0; i <= 20; ++i) expected.push_back(i);
     EXPECT_EQ(expected, workerIds);
     EXPECT_EQ(2u, uiIds.size());
+}
+
+bool Readable(int fd, int timeoutMs) {
+    pollfd watch{fd, POLLIN, 0};
+    return poll(&watch, 1, timeoutMs) == 1 && (watch.revents & POLLIN);
+}
+
+TEST(WorkQueueThreaded, WakeDescriptorIsReadableWhileUiItemsWait) {
+    Log log;
+    CWorkQueue queue;
+    g_queue = &queue;
+    const int fd = queue.GetWakeFd();
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(Readable(fd, 0));
+    // Worker items alone do not wake the loop; the UI item they queue does.
+    ASSERT_EQ(0, queue.QueueWorkItem("w", WorkTargetWorker, &Note, &log, Id(1)));
+    ASSERT_EQ(0, queue.QueueWorkItem("chain", WorkTargetWorker, &ChainToUi, &log, Id(2)));
+    ASSERT_TRUE(Readable(fd, 10000));
+    while (log.count.load() < 2) std::this_thread::yield();
+    EXPECT_EQ(1, queue.RunPending());
+    EXPECT_FALSE(Readable(fd, 0));
+    // Again from another thread, more than once before the pump: one pump
+    // runs them all and leaves the descriptor quiet.
+    std::thread([&] {
+        for (int i = 0; i < 3; ++i) queue.QueueWorkItem("ui", WorkTargetUI, &Note, &log, Id(60 + i));
+    }).join();
+    EXPECT_TRUE(Readable(fd, 0));
+    EXPECT_EQ(3, queue.RunPending());
+    EXPECT_FALSE(Readable(fd, 0));
+}
+
+TEST(WorkQueueThreaded, WakeCallbackRunsOnTheQueuingThreadWhenUiItemsArrive) {
+    Log log;
+    CWorkQueue queue;
+    std::mutex mu;
+    std::vector<std::thread::id> wakes;
+    queue.SetWakeCallback([&] {
+        std::lock_guard<std::mutex> lock(mu);
+        wakes.push_back(std::this_thread::get_id());
+    });
+    std::thread::id other;
+    std::thread t([&] {
+        other = std::this_thread::get_id();
+        for (int i = 0; i < 3; ++i) queue.QueueWorkItem("ui", WorkTargetUI, &Note, &log, Id(60 + i));
+    });
+    t.join();
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        // Once for the three: the loop is woken, the pump takes them all.
+        ASSERT_EQ(1u, wakes.size());
+        EXPECT_EQ(other, wakes[0]);
+    }
+    EXPECT_EQ(3, queue.RunPending());
+    ASSERT_EQ(0, queue.QueueWorkItem("ui", WorkTargetUI, &Note, &log, Id(70)));
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        EXPECT_EQ(2u, wakes.size());
+    }
+    queue.SetWakeCallback(nullptr);
+    EXPECT_EQ(1, queue.RunPending());
+    ASSERT_EQ(0, queue.QueueWorkItem("ui", WorkTargetUI, &Note, &log, Id(71)));
+    std::lock_guard<std::mutex> lock(mu);
+    EXPECT_EQ(2u, wakes.size());
 }
 
 TEST(WorkQueueThreaded, RefusesBadItems) {

@@ -331,6 +331,55 @@ TEST(SongXmlEquivalence, PlainFormReaderMatchesTheTreeReader) {
     EXPECT_FALSE(QzSongXml::FlatReader::Reads(Derived()));
 }
 
+// Each kind's own attributes where a kind's writer puts them, after the base
+// ones and in its order, but also shuffled among them, repeated with other
+// values, or left out: the plain-form reader finds them in writing order first
+// and must read what the tree reader reads by name.
+TEST(SongXmlEquivalence, KindsOwnAttributesInAnyOrder) {
+    static const char* const kPlayNames[] = {
+        "playsource",   "isfavorite",   "up",    "SongExplain1", "SongExplain2",
+        "SongExplain3", "SongExplain4", "SongExplain5", "lpss1", "lpss2", "lpmvs1", "lpmvs2"};
+    static const char* const kNetNames[] = {"new", "h"};
+    std::mt19937 rng(1807);
+    QzLib::Xml::FlatScanner scanner;
+    for (int trial = 0; trial < 3000; ++trial) {
+        const bool play = trial % 2 == 0;
+        std::vector<const char*> own;
+        for (const char* n : play ? std::vector<const char*>(std::begin(kPlayNames), std::end(kPlayNames))
+                                  : std::vector<const char*>(std::begin(kNetNames), std::end(kNetNames)))
+            if (rng() % 4 != 0) own.push_back(n);
+        if (rng() % 4 == 0) std::shuffle(own.begin(), own.end(), rng);
+        for (int r = static_cast<int>(rng() % 3); r > 0 && !own.empty(); --r)
+            own.insert(own.begin() + rng() % (own.size() + 1), own[rng() % own.size()]);
+        std::string extra;
+        for (const char* n : own) Attr(extra, n, Pick(rng, kValues));
+        std::string text = RandomElement(rng);
+        // After the base attributes as written, or between any two of them.
+        const size_t end = text.find('>');
+        std::vector<size_t> between = {3};
+        bool quoted = false;
+        for (size_t q = 3; q < end; ++q)
+            if (text[q] == '"' && !(quoted = !quoted)) between.push_back(q + 1);
+        text.insert(rng() % 3 ? end : between[rng() % between.size()], extra);
+        SCOPED_TRACE(text);
+        XmlNode doc;
+        ASSERT_TRUE(doc.loadString(text));
+        std::string piece = text;
+        if (!scanner.Scan(&piece[0], piece.size())) continue;
+        std::unique_ptr<CSongInfoBase> tree, flat;
+        if (play) {
+            tree = std::make_unique<CPlaySongInfo>();
+            flat = std::make_unique<CPlaySongInfo>();
+        } else {
+            tree = std::make_unique<CNetSongInfo>();
+            flat = std::make_unique<CNetSongInfo>();
+        }
+        tree->LoadFromXml(iterator(doc));
+        QzSongXml::FlatReader::Load(*flat, scanner.First());
+        ASSERT_EQ(Fields(*flat), Fields(*tree));
+    }
+}
+
 using Attrs = std::vector<std::pair<std::string, std::string>>;
 
 Attrs AttrsOf(const XmlNode& node) {

@@ -87,17 +87,19 @@ TEST(ToolRead, SearchMarksExactlyTheSongsThatMatchByTextOrPinyin) {
 
 TEST(ToolRead, LoadingMethodsGiveTheSameTreeAndProgressIsPlainLinesOffATerminal) {
     Sample s;
-    RunResult worker = s.ToolOn({"songs", kDefault});
+    // A changing command loads every list (`songs` reads only its own): a dry
+    // run shows the result without saving it.
+    RunResult worker = s.ToolOn({"-n", "sort", kDefault, "name"});
     ASSERT_EQ(0, worker.status) << worker.err;
     for (const char* method : {"overlapped", "demand"}) {
-        RunResult r = s.Tool({"--method", method, s.Lists(), "songs", kDefault});
+        RunResult r = s.Tool({"--method", method, "-n", s.Lists(), "sort", kDefault, "name"});
         EXPECT_EQ(0, r.status) << r.err;
         EXPECT_EQ(worker.out, r.out) << method;
     }
     EXPECT_TRUE(Has(worker.err, "loading: 4/4 lists")) << worker.err;
     EXPECT_TRUE(Has(worker.err, "loaded 4 lists, 39 songs")) << worker.err;
     EXPECT_EQ(std::string::npos, worker.err.find('\r'));
-    RunResult quiet = s.Tool({"-q", s.Lists(), "songs", kDefault});
+    RunResult quiet = s.Tool({"-q", "-n", s.Lists(), "sort", kDefault, "name"});
     EXPECT_EQ("", quiet.err);
 }
 

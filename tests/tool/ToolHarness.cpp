@@ -40,22 +40,37 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
 }
 
 Started StartProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& home, const std::vector<std::string>& extraEnv) {
+                     const std::string& home, const std::vector<std::string>& extraEnv, const RunIo& io) {
     Started started;
     char outPath[] = "/tmp/qztool-outXXXXXX";
     char errPath[] = "/tmp/qztool-errXXXXXX";
+    char inPath[] = "/tmp/qztool-inXXXXXX";
     const int outFd = mkstemp(outPath);
     const int errFd = mkstemp(errPath);
+    int inFd = -1;
     started.outPath = outPath;
     started.errPath = errPath;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    if (io.input) {
+        inFd = mkstemp(inPath);
+        started.inPath = inPath;
+        qztest::WriteFileBytes(inPath, *io.input);
+        posix_spawn_file_actions_adddup2(&actions, inFd, STDIN_FILENO);
+    }
+    if (io.stdoutPath.empty())
+        posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, io.stdoutPath.c_str(), O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
-        if (std::string(*e).compare(0, 12, "QZDATA_HOME=") != 0) env.push_back(*e);
+        if (std::string(*e).compare(0, 12, "QZDATA_HOME=") != 0 && std::string(*e).compare(0, 7, "TMPDIR=") != 0)
+            env.push_back(*e);
     env.push_back("QZDATA_HOME=" + home);
+    // Scratch files of a run stay in its own folder, where a test can look.
+    std::filesystem::create_directories(home + "/tmp");
+    env.push_back("TMPDIR=" + home + "/tmp");
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -68,6 +83,7 @@ Started StartProgram(const std::string& program, const std::vector<std::string>&
     posix_spawn_file_actions_destroy(&actions);
     close(outFd);
     close(errFd);
+    if (inFd >= 0) close(inFd);
     return started;
 }
 
@@ -83,6 +99,7 @@ RunResult Finish(Started& started) {
     r.err = qztest::ReadFileBytes(started.errPath);
     unlink(started.outPath.c_str());
     unlink(started.errPath.c_str());
+    if (!started.inPath.empty()) unlink(started.inPath.c_str());
     return r;
 }
 
@@ -95,8 +112,8 @@ bool StillRunning(const Started& started) {
 }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& home, const std::vector<std::string>& env) {
-    Started started = StartProgram(program, args, home, env);
+                     const std::string& home, const std::vector<std::string>& env, const RunIo& io) {
+    Started started = StartProgram(program, args, home, env, io);
     return Finish(started);
 }
 
@@ -107,14 +124,14 @@ Sample::Sample() {
     std::filesystem::create_directories(Scratch());
 }
 
-RunResult Sample::Tool(const std::vector<std::string>& args) const {
-    return RunProgram(QZ_TOOL_PATH, args, Root() + "home");
+RunResult Sample::Tool(const std::vector<std::string>& args, const RunIo& io) const {
+    return RunProgram(QZ_TOOL_PATH, args, Root() + "home", {}, io);
 }
 
-RunResult Sample::ToolOn(const std::vector<std::string>& args) const {
+RunResult Sample::ToolOn(const std::vector<std::string>& args, const RunIo& io) const {
     std::vector<std::string> all{Lists()};
     all.insert(all.end(), args.begin(), args.end());
-    return Tool(all);
+    return Tool(all, io);
 }
 
 Started Sample::StartToolOn(const std::vector<std::string>& args) const {

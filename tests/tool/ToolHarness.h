@@ -24,18 +24,27 @@ struct RunResult {
 // Every file below `folder` (relative path -> bytes), to prove a folder unchanged.
 std::map<std::string, std::string> Snapshot(const std::string& folder);
 
-// Runs a program with arguments, output captured; logs go to `home`. `env`
-// adds variables ("NAME=value").
+// Where a run's standard streams go, beyond the defaults (stdin inherited,
+// stdout and stderr captured).
+struct RunIo {
+    const std::string* input = nullptr;  // bytes fed to stdin
+    std::string stdoutPath;              // stdout to this file (e.g. /dev/full); not captured
+};
+
+// Runs a program with arguments, output captured; logs go to `home`, scratch
+// files to `home`/tmp. `env` adds variables ("NAME=value").
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& home, const std::vector<std::string>& env = {});
+                     const std::string& home, const std::vector<std::string>& env = {},
+                     const RunIo& io = RunIo());
 
 // A program started and not yet waited for.
 struct Started {
     pid_t pid = -1;
-    std::string outPath, errPath;
+    std::string outPath, errPath, inPath;
 };
 Started StartProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& home, const std::vector<std::string>& env = {});
+                     const std::string& home, const std::vector<std::string>& env = {},
+                     const RunIo& io = RunIo());
 // Waits for it to end.
 RunResult Finish(Started& started);
 // Whether it is still running.
@@ -53,8 +62,8 @@ public:
     std::string Scratch() const { return Root() + "scratch/"; }
 
     // qzlist with the arguments (UTF-8), the folder first when `withFolder`.
-    RunResult Tool(const std::vector<std::string>& args) const;
-    RunResult ToolOn(const std::vector<std::string>& args) const;  // on Lists()
+    RunResult Tool(const std::vector<std::string>& args, const RunIo& io = RunIo()) const;
+    RunResult ToolOn(const std::vector<std::string>& args, const RunIo& io = RunIo()) const;  // on Lists()
     // The tool started on Lists() without waiting for it.
     Started StartToolOn(const std::vector<std::string>& args) const;
     // The tool on Lists() over a file system that fails as `faults` tell

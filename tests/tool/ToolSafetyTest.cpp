@@ -267,11 +267,12 @@ TEST(ToolLog, TheLibrarysLogCanBeTurnedOffFromTheEnvironment) {
     Sample s;
     const std::string logs = s.Home() + "log/";
     std::filesystem::remove_all(logs);
-    ASSERT_EQ(0, RunProgram(QZ_TOOL_PATH, {"-q", s.Lists(), "tree"}, s.Home(), {"QZDATADEF_LOG=off"}).status);
+    // `songs` reads a list file, which the library logs at level 0.
+    ASSERT_EQ(0, RunProgram(QZ_TOOL_PATH, {"-q", s.Lists(), "songs", "默认列表"}, s.Home(), {"QZDATADEF_LOG=off"}).status);
     EXPECT_FALSE(std::filesystem::exists(logs) && !std::filesystem::is_empty(logs));
-    ASSERT_EQ(0, RunProgram(QZ_TOOL_PATH, {"-q", s.Lists(), "tree"}, s.Home(), {"QZDATADEF_LOG=2"}).status);
+    ASSERT_EQ(0, RunProgram(QZ_TOOL_PATH, {"-q", s.Lists(), "songs", "默认列表"}, s.Home(), {"QZDATADEF_LOG=2"}).status);
     EXPECT_FALSE(std::filesystem::exists(logs + "BaseDataDef.txt")) << "routine loads are level 0";
-    ASSERT_EQ(0, s.Tool({"-q", s.Lists(), "tree"}).status);
+    ASSERT_EQ(0, s.Tool({"-q", s.Lists(), "songs", "默认列表"}).status);
     EXPECT_TRUE(std::filesystem::exists(logs + "BaseDataDef.txt"));
 }
 

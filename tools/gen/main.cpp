@@ -1,9 +1,12 @@
 // qzgen: writes play-list folders through the QzDataDef library.
 //
-//   qzgen sample DESCRIPTION OUT          the sample folder (OUT/playlist/, OUT/old-playlist.xml, OUT/music/)
+//   qzgen sample [DESCRIPTION] OUT        the sample folder (OUT/playlist/, OUT/old-playlist.xml, OUT/music/)
 //   qzgen synthetic OUT -n LISTS -m SONGS [--seed S] [--cd]
 
 #include "FolderGen.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +14,43 @@
 
 namespace {
 
+const char kUsage[] =
+    "usage: qzgen sample [DESCRIPTION] OUT\n"
+    "       qzgen synthetic FOLDER -n LISTS -m SONGS [--seed S] [--cd]\n"
+    "\n"
+    "sample     the sample folder: OUT/playlist/, OUT/old-playlist.xml, OUT/music/;\n"
+    "           DESCRIPTION defaults to the installed sample-folder.txt\n"
+    "synthetic  LISTS lists of SONGS songs each, in two groups (--cd: CD lists too)\n"
+    "\n"
+    "exit codes: 0 done, 1 failed, 2 bad command line\n";
+
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: qzgen sample DESCRIPTION OUT\n"
-                 "       qzgen synthetic FOLDER -n LISTS -m SONGS [--seed S] [--cd]\n");
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+bool IsFile(const char* path) {
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The description an installed qzgen was installed with (found from the
+// program's own folder); in a build tree, the source tree's.
+std::string DefaultDescription() {
+#ifdef QZGEN_SAMPLE_INSTALLED
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        std::string dir(self, static_cast<size_t>(n));
+        dir = dir.substr(0, dir.rfind('/') + 1);
+        const std::string installed = dir + QZGEN_SAMPLE_INSTALLED;
+        if (IsFile(installed.c_str())) return installed;
+    }
+#endif
+#ifdef QZGEN_SAMPLE_SOURCE
+    if (IsFile(QZGEN_SAMPLE_SOURCE)) return QZGEN_SAMPLE_SOURCE;
+#endif
+    return "";
 }
 
 bool Number(const char* text, long& out) {
@@ -29,14 +64,24 @@ bool Number(const char* text, long& out) {
 int main(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string mode = argv[1];
+    if (mode == "-h" || mode == "--help" || mode == "help") {
+        std::fputs(kUsage, stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    }
     std::string error;
-    if (mode == "sample" && argc == 4) {
-        if (!qzgen::MakeSampleFolder(argv[2], argv[3], &error)) {
+    if (mode == "sample" && (argc == 3 || argc == 4)) {
+        const std::string description = argc == 4 ? argv[2] : DefaultDescription();
+        const char* out = argv[argc - 1];
+        if (description.empty()) {
+            std::fprintf(stderr, "qzgen: no sample description installed; give its path\n");
+            return 1;
+        }
+        if (!qzgen::MakeSampleFolder(description, out, &error)) {
             std::fprintf(stderr, "qzgen: %s\n", error.c_str());
             return 1;
         }
         std::printf("wrote the sample folder %s/playlist/ (main file %s), %s/old-playlist.xml and %s/music/\n",
-                    argv[3], qzgen::MainFileName().c_str(), argv[3], argv[3]);
+                    out, qzgen::MainFileName().c_str(), out, out);
         return 0;
     }
     if (mode == "synthetic" && argc >= 3) {

@@ -1,7 +1,9 @@
 #include "Commands.h"
 
+#include "CommandTable.h"
 #include "Format.h"
 #include "PlaylistFiles.h"
+#include "Stdio.h"
 #include "Text.h"
 
 #include <sys/stat.h>
@@ -22,66 +24,11 @@
 namespace qzlist {
 namespace {
 
-class Args {
-public:
-    Args(const std::string& command, std::vector<std::string> args)
-        : command_(command), args_(std::move(args)) {}
-
-    bool Flag(const std::string& name) {
-        auto it = std::find(args_.begin(), args_.end(), name);
-        if (it == args_.end()) return false;
-        args_.erase(it);
-        return true;
-    }
-    bool Option(const std::string& name, std::string& value) {
-        for (size_t i = 0; i < args_.size(); ++i) {
-            if (args_[i] == name) {
-                if (i + 1 >= args_.size()) throw UsageError(name + " needs a value");
-                value = args_[i + 1];
-                args_.erase(args_.begin() + static_cast<long>(i), args_.begin() + static_cast<long>(i) + 2);
-                return true;
-            }
-            if (args_[i].compare(0, name.size() + 1, name + "=") == 0) {
-                value = args_[i].substr(name.size() + 1);
-                args_.erase(args_.begin() + static_cast<long>(i));
-                return true;
-            }
-        }
-        return false;
-    }
-    std::string Take(const std::string& what) {
-        CheckNoOptions();
-        if (args_.empty()) throw UsageError(command_ + ": missing " + what);
-        std::string v = args_.front();
-        args_.erase(args_.begin());
-        return v;
-    }
-    std::vector<std::string> Rest(const std::string& what) {
-        CheckNoOptions();
-        if (args_.empty()) throw UsageError(command_ + ": missing " + what);
-        std::vector<std::string> rest;
-        rest.swap(args_);
-        return rest;
-    }
-    void Done() {
-        CheckNoOptions();
-        if (!args_.empty()) throw UsageError(command_ + ": unexpected argument \"" + args_.front() + "\"");
-    }
-
-private:
-    void CheckNoOptions() {
-        for (const std::string& a : args_)
-            if (a.size() > 2 && a.compare(0, 2, "--") == 0)
-                throw UsageError(command_ + ": unknown option " + a);
-    }
-    std::string command_;
-    std::vector<std::string> args_;
-};
-
 struct Session {
     const Options& options;
     Folder& folder;
     bool opened = false;
+    bool treeOnly = false;  // opened by OpenTree: read, never changed
     std::unique_ptr<SignalHold> hold;
 
     // Reads the tree and its songs (once).
@@ -89,9 +36,37 @@ struct Session {
         if (opened) return;
         folder.Open(options.method, options.progress);
         opened = true;
+        WarnProblems();
+    }
+    // Reads the main files only; each list reads its file when asked for its
+    // songs. With `checkFiles`, every list file is read once to find the
+    // damaged ones (their songs are not built).
+    void OpenTree(bool checkFiles) {
+        if (opened) return;
+        folder.OpenTree();
+        if (checkFiles) folder.CheckListFiles();
+        opened = true;
+        treeOnly = true;
+        WarnProblems();
+    }
+    void WarnProblems() {
         for (const FileProblem& p : folder.Problems())
-            std::fprintf(stderr, "warning: the list file %s of %s is %s\n", ToUtf8(p.path).c_str(),
+            std::fprintf(stderr, "warning: the list file %s of %s is %s\n", ShowPath(p.path).c_str(),
                          ShowName(p.list).c_str(), p.reason.c_str());
+    }
+    // The songs of one list of a tree opened with OpenTree: its file is read
+    // once. An empty result from a file that is there may be a damaged file:
+    // only then is it read again, to say so.
+    CSongListBase* ReadSongs(CSongListBase* list) {
+        if (!list->GetSongInfoVector()->empty() || !list->IsLocalFile()) return list;
+        std::string path;
+        list->GetFilePath(path);
+        if (!QzPlatform::FileExists(path)) return list;  // warned already
+        QzLib::Xml::XmlNode doc;
+        if (!doc.LoadFile(path) || !doc.IsValid())
+            std::fprintf(stderr, "warning: the list file %s of %s is not readable XML: %s\n",
+                         ShowPath(path).c_str(), ShowName(list).c_str(), ToUtf8(doc.LastError()).c_str());
+        return list;
     }
     // Opens for a change: the writer lock first, so that what is read is what
     // gets changed; a damaged folder is refused before anything moves. A dry
@@ -108,12 +83,12 @@ struct Session {
     }
     void Commit() {
         if (options.dryRun) {
-            std::printf("dry run: nothing saved\n");
+            Say("dry run: nothing saved\n");
             return;
         }
         HoldSignals();
         folder.Save();
-        std::printf("saved %s\n", ToUtf8(folder.MainPath()).c_str());
+        Say("saved %s\n", ShowPath(folder.MainPath()).c_str());
         hold.reset();
     }
 };
@@ -157,7 +132,7 @@ std::string Plural(size_t n, const char* one, const char* many) {
 
 CSongListBase* SongList(Session& s, const std::string& name) {
     CSongListBase* list = s.folder.FindList(name);
-    if (!list->GetChildrenVector()->empty())
+    if (!Folder::Children(list).empty())
         throw Error(ShowName(list) + " is a group of lists, not a song list");
     return list;
 }
@@ -166,6 +141,24 @@ std::string Lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
+}
+
+// Every extension `add` takes, for its error: the library's song file
+// extensions and format names, and the two DSD file kinds it also knows by
+// extension; each kept only when the library takes it.
+std::string KnownExtensions() {
+    std::vector<std::string> candidates = SongFileExtense();
+    int count = 0;
+    const char** names = MusicFormatNames(&count);
+    for (int i = 0; i < count; ++i)
+        if (names[i] && *names[i]) candidates.push_back(names[i]);
+    candidates.push_back("dsf");
+    candidates.push_back("iff");
+    std::set<std::string> seen;
+    std::string known;
+    for (const std::string& e : candidates)
+        if (MusicFormat(e, 0) != NSF_UNKNOWN && seen.insert(e).second) known += (known.empty() ? "" : " ") + e;
+    return known;
 }
 
 // Absolute path for a file the user named; the library keeps the path as the
@@ -183,17 +176,25 @@ std::string AbsolutePath(const std::string& path) {
 
 int CmdTree(Session& s, Args& a) {
     a.Done();
-    s.Open();
-    PrintTree(s.folder);
+    s.OpenTree(true);
+    PrintTree(s.folder, s.options.output);
+    return 0;
+}
+
+int CmdLists(Session& s, Args& a) {
+    const bool slash = a.Flag("--slash");
+    a.Done();
+    s.OpenTree(false);
+    PrintListNames(s.folder, slash, s.options.output);
     return 0;
 }
 
 int CmdSongs(Session& s, Args& a) {
-    const bool longForm = a.Flag("-l") || a.Flag("--long");
+    const bool longForm = a.Flag("--long");
     const std::string name = a.Take("list");
     a.Done();
-    s.Open();
-    PrintSongs(SongList(s, name), {}, false, longForm);
+    s.OpenTree(false);
+    PrintSongs(s.ReadSongs(SongList(s, name)), {}, false, longForm, s.options.output);
     return 0;
 }
 
@@ -203,15 +204,14 @@ int CmdSearch(Session& s, Args& a) {
     std::string text;
     for (const std::string& w : a.Rest("search text")) text += (text.empty() ? "" : " ") + w;
     const std::string gbk = ToGbk(text, "search text");
-    s.Open();
-    CSongListBase* list = SongList(s, name);
-    const int hits = s.folder.Mgr().SelectBySearch(list, gbk);
+    s.OpenTree(false);
+    CSongListBase* list = s.ReadSongs(SongList(s, name));
+    SearchInfo search;
+    search.query = text;
+    search.hits = s.folder.Mgr().SelectBySearch(list, gbk);
     std::vector<int> positions;
     s.folder.Mgr().GetSearchSelectedSong(list, positions);
-    std::printf("%s of %s match \"%s\" (song name, artist or album; plain text or pinyin)\n",
-                std::to_string(hits).c_str(), Plural(list->GetSongInfoVector()->size(), "song", "songs").c_str(),
-                text.c_str());
-    PrintSongs(list, std::set<int>(positions.begin(), positions.end()), onlyHits, false);
+    PrintSongs(list, std::set<int>(positions.begin(), positions.end()), onlyHits, false, s.options.output, &search);
     return 0;
 }
 
@@ -223,34 +223,49 @@ int CmdExport(Session& s, Args& a) {
     const std::string name = a.Take("list");
     const std::string file = a.Take("file");
     a.Done();
+    const bool toStdout = file == "-";
+    // Standard output has no extension to go by: the compact list file,
+    // unless --format says otherwise.
+    if (toStdout && forced.empty()) forced = "qzl";
     const FileFormat format = ChooseFormat(file, forced, true);
     if (format.kind != FileKind::Playlist && (relative || !encoding.empty()))
         throw UsageError("export: --relative and --encoding are for play lists of other players");
-    const std::string path = ToGbk(file, "file path");
-    std::string folder;
-    if (QzLib::Dir::GetFilePath(path, folder) && !QzPlatform::IsDirectory(folder))
-        throw Error("no such folder: " + ToUtf8(folder));
-    if (QzPlatform::IsDirectory(path)) throw Error(file + " is a folder");
-    s.Open();
-    CSongListBase* list = SongList(s, name);
+    std::unique_ptr<ScratchFile> scratch;
+    std::string path;
+    if (toStdout) {
+        if (relative) throw UsageError("export: --relative needs an output file for the paths to be relative to");
+        scratch.reset(new ScratchFile());
+        path = scratch->Path();
+        SendMessagesToStderr(true);
+    } else {
+        path = ToGbk(file, "file path");
+        std::string folder;
+        if (QzLib::Dir::GetFilePath(path, folder) && !QzPlatform::IsDirectory(folder))
+            throw Error("no such folder: " + ShowPath(folder));
+        if (QzPlatform::IsDirectory(path)) throw Error(file + " is a folder");
+    }
+    s.OpenTree(false);
+    CSongListBase* list = s.ReadSongs(SongList(s, name));
+    const std::string shown = toStdout ? std::string("standard output") : file;
     if (format.kind == FileKind::Playlist) {
-        ExportPlaylist(file, path, format, *list->GetSongInfoVector(), relative, encoding);
-        std::printf("exported %s of %s to %s\n",
-                    Plural(list->GetSongInfoVector()->size(), "song", "songs").c_str(), ShowName(list).c_str(),
-                    file.c_str());
+        ExportPlaylist(shown, path, format, *list->GetSongInfoVector(), relative, encoding);
+        if (toStdout) scratch->SendToStdout();
+        Say("exported %s of %s to %s\n", Plural(list->GetSongInfoVector()->size(), "song", "songs").c_str(),
+            ShowName(list).c_str(), shown.c_str());
         return 0;
     }
     list->SaveToQzlFile(path);
     QzLib::Xml::XmlNode doc;
     if (!doc.LoadFile(path) || !doc.IsValid())
-        throw Error("could not write the compact list file " + file);
-    std::printf("exported %s of %s to %s\n",
-                Plural(list->GetSongInfoVector()->size(), "song", "songs").c_str(), ShowName(list).c_str(),
-                file.c_str());
+        throw Error("could not write the compact list file " + (toStdout ? std::string("for standard output") : file));
+    if (toStdout) scratch->SendToStdout();
+    Say("exported %s of %s to %s\n", Plural(list->GetSongInfoVector()->size(), "song", "songs").c_str(),
+        ShowName(list).c_str(), toStdout ? "standard output" : file.c_str());
     return 0;
 }
 
 // What a tolerant read of a damaged list file would give back.
+// What a repair would salvage from a damaged list file, for `repair -n`.
 void PrintSalvage(const FileProblem& p) {
     if (!QzPlatform::FileExists(p.path)) return;
     int skipped = 0;
@@ -263,32 +278,24 @@ void PrintSalvage(const FileProblem& p) {
 
 int CmdValidate(Session& s, Args& a) {
     a.Done();
-    const int valid = CSongListMgr::IsListValid(s.folder.MainPath());
-    std::printf("main file %s: %s\n", ToUtf8(s.folder.MainPath()).c_str(),
-                valid ? "valid (every list file it names is there)"
-                      : "NOT valid (unreadable, not a list tree, or a list file it names is missing)");
-    bool readable = true;
+    ValidateReport report;
+    report.mainPath = s.folder.MainPath();
+    report.mainValid = CSongListMgr::IsListValid(s.folder.MainPath()) != 0;
     try {
-        s.Open();
-    } catch (const Error& e) {
-        std::printf("%s\n", e.what());
-        readable = false;
-    }
-    if (readable) {
-        size_t files = 0;
+        s.OpenTree(true);
         for (CSongListBase* list : s.folder.AllLists())
-            if (list->IsLocalFile()) ++files;
-        const size_t bad = s.folder.Problems().size();
-        for (const FileProblem& p : s.folder.Problems()) {
-            std::printf("list file %s: %s\n", ToUtf8(p.path).c_str(), p.reason.c_str());
-            PrintSalvage(p);
+            if (list->IsLocalFile()) ++report.listFiles;
+        report.problems = s.folder.Problems();
+        for (const FileProblem& p : report.problems) {
+            ValidateReport::Salvage salvage;
+            if (QzPlatform::FileExists(p.path)) salvage.songs = p.list->SalvageSongFile(p.path, nullptr, &salvage.skipped);
+            report.salvage.push_back(salvage);
         }
-        std::printf("%zu of %zu list files read back\n", files - bad, files);
-        readable = bad == 0;
+    } catch (const Error& e) {
+        report.error = e.what();
     }
-    const bool ok = valid && readable;
-    std::printf("%s\n", ok ? "the folder is valid" : "the folder is NOT valid");
-    return ok ? 0 : 1;
+    PrintValidate(report, s.options.output);
+    return report.Valid() ? 0 : 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -387,34 +394,42 @@ int CmdRepair(Session& s, Args& a) {
 
 int CmdSort(Session& s, Args& a) {
     const bool toDefault = a.Flag("--to-default");
+    const bool up = a.Flag("--asc");
+    const bool down = a.Flag("--desc");
+    if (up && down) throw UsageError("sort: give --asc or --desc, not both");
+    if ((up || down) && toDefault) throw UsageError("sort: --to-default goes with the bare cycle, not with --asc or --desc");
     const std::string name = a.Take("list");
     uint32_t type = ParseSortType(a.Take("sort type"));
     a.Done();
+    if ((up || down) && (type == SongSortRandom || type == SongSortDefault))
+        throw UsageError("sort: " + SortTypeName(type) + " has no direction (see `shuffle` and `default`)");
     s.OpenForChange();
     CSongListBase* list = SongList(s, name);
     s.folder.RequireOwnFile(list);
     if (type == SongSortRandom) std::srand(static_cast<unsigned>(std::time(nullptr) ^ getpid()));
     int asc = 1;
-    if (!s.folder.Mgr().SortSongInfos(list, type, asc, toDefault ? 1 : 0))
-        throw Error("the library could not sort " + ShowName(list));
+    const int ok = up || down ? s.folder.Mgr().SortSongInfosInSpecialArea(list, type, up ? 1 : 0, 0, 0)
+                              : s.folder.Mgr().SortSongInfos(list, type, asc, toDefault ? 1 : 0);
+    if (!ok) throw Error("the library could not sort " + ShowName(list));
     s.folder.Changed(list);
-    std::printf("%s is now %s\n", ShowName(list).c_str(), SortState(list).c_str());
-    PrintSongs(list, {}, false, false);
+    Say("%s is now %s\n", ShowName(list).c_str(), SortState(list).c_str());
+    PrintSongs(list, {}, false, false, s.options.output);
     s.Commit();
     return 0;
 }
 
 // Puts a list in the order of a sort type that has no direction of its own
 // (shuffle, default order), saves it and shows it.
-int Reorder(Session& s, const std::string& name, uint32_t type, const char* doneFormat) {
+int Reorder(Session& s, const std::string& name, uint32_t type) {
     s.OpenForChange();
     CSongListBase* list = SongList(s, name);
     s.folder.RequireOwnFile(list);
     int asc = 1;
     s.folder.Mgr().SortSongInfos(list, type, asc, 0);
     s.folder.Changed(list);
-    std::printf(doneFormat, ShowName(list).c_str());
-    PrintSongs(list, {}, false, false);
+    if (type == SongSortRandom) Say("shuffled %s\n", ShowName(list).c_str());
+    else Say("%s is back in its default order\n", ShowName(list).c_str());
+    PrintSongs(list, {}, false, false, s.options.output);
     s.Commit();
     return 0;
 }
@@ -428,13 +443,13 @@ int CmdShuffle(Session& s, Args& a) {
     // (or repeat, with --seed).
     std::srand(seeded ? static_cast<unsigned>(ToInt(seed, "seed"))
                       : static_cast<unsigned>(std::time(nullptr) ^ getpid()));
-    return Reorder(s, name, SongSortRandom, "shuffled %s\n");
+    return Reorder(s, name, SongSortRandom);
 }
 
 int CmdDefault(Session& s, Args& a) {
     const std::string name = a.Take("list");
     a.Done();
-    return Reorder(s, name, SongSortDefault, "%s is back in its default order\n");
+    return Reorder(s, name, SongSortDefault);
 }
 
 int CmdDedupe(Session& s, Args& a) {
@@ -485,12 +500,8 @@ int CmdAdd(Session& s, Args& a) {
         const size_t dot = shortName.rfind('.');
         const std::string ext = dot == std::string::npos ? "" : Lower(shortName.substr(dot + 1));
         const enNetSongFormat format = MusicFormat(ext, 0);
-        if (format == NSF_UNKNOWN) {
-            std::string known;
-            for (const std::string& e : SongFileExtense())
-                if (MusicFormat(e, 0) != NSF_UNKNOWN) known += (known.empty() ? "" : " ") + e;
-            throw Error("not an audio file the library knows: " + file + " (extensions: " + known + ")");
-        }
+        if (format == NSF_UNKNOWN)
+            throw Error("not an audio file the library knows: " + file + " (extensions: " + KnownExtensions() + ")");
         NewSong n;
         n.path = ToGbk(AbsolutePath(file), "file path");
         n.format = format;
@@ -608,7 +619,7 @@ int CmdMkList(Session& s, Args& a) {
     const std::string groupName = a.Take("group");
     const std::string newName = a.Take("list name");
     a.Done();
-    const std::string gbk = ToGbk(newName, "list name");
+    const std::string gbk = ToListName(newName);
     s.OpenForChange();
     CSongListBase* group = s.folder.FindList(groupName);
     if (group->GetParent() == nullptr || group == s.folder.Top() || s.folder.IsSessionGroup(group) ||
@@ -642,7 +653,7 @@ int CmdRename(Session& s, Args& a) {
     const std::string name = a.Take("list");
     const std::string newName = a.Take("new name");
     a.Done();
-    const std::string gbk = ToGbk(newName, "list name");
+    const std::string gbk = ToListName(newName);
     s.OpenForChange();
     CSongListBase* list = s.folder.FindList(name);
     RefuseSpecial(s, list, "renamed");
@@ -724,14 +735,18 @@ int CmdRmList(Session& s, Args& a) {
         files.push_back(path);
     }
     const std::string shown = ShowName(list);
-    const size_t songs = static_cast<size_t>(list->CountSongs());
+    // Lists that were not loaded (the CD lists) are read first: the count is
+    // of the songs that go.
+    size_t songs = 0;
+    for (CSongListBase* l : owners)
+        if (Folder::Children(l).empty()) songs += l->GetSongInfoVector()->size();
     s.folder.Forget(list);
     if (!s.folder.Mgr().DeleteSongList(list)) throw Error("the library could not delete " + shown);
     std::printf("deleted %s with %s\n", shown.c_str(), Plural(songs, "song", "songs").c_str());
     // The main file no longer names them: their files go last, so that a crash
     // in between leaves only unused files behind.
     for (const std::string& f : files) {
-        if (s.options.dryRun) std::printf("would remove %s\n", ToUtf8(f).c_str());
+        if (s.options.dryRun) std::printf("would remove %s\n", ShowPath(f).c_str());
         s.folder.RemoveAfterSave(f);
     }
     s.Commit();
@@ -742,8 +757,9 @@ int CmdRmList(Session& s, Args& a) {
 // must exist, and the list must keep its songs in a file of its own.
 struct SongSource {
     CSongListBase* list;
-    std::string file;  // as typed (UTF-8)
+    std::string file;  // as typed (UTF-8); "standard input" for "-"
     std::string path;  // GBK
+    std::shared_ptr<ScratchFile> input;  // holds standard input for "-"
 };
 
 // `check` (when given) sees the file's name before anything is opened.
@@ -754,9 +770,16 @@ SongSource OpenSongSource(Session& s, Args& a, const char* what,
     src.file = a.Take(what);
     a.Done();
     if (check) check(src.file);
-    src.path = ToGbk(src.file, "file path");
-    if (!QzPlatform::FileExists(src.path) || QzPlatform::IsDirectory(src.path))
-        throw Error("no such file: " + src.file);
+    if (src.file == "-") {
+        src.input = std::make_shared<ScratchFile>();
+        src.input->FillFromStdin();
+        src.path = src.input->Path();
+        src.file = "standard input";
+    } else {
+        src.path = ToGbk(src.file, "file path");
+        if (!QzPlatform::FileExists(src.path) || QzPlatform::IsDirectory(src.path))
+            throw Error("no such file: " + src.file);
+    }
     s.OpenForChange();
     src.list = SongList(s, name);
     s.folder.RequireOwnFile(src.list);
@@ -807,7 +830,8 @@ int CmdImport(Session& s, Args& a) {
     a.Option("--encoding", encoding);
     FileFormat format;
     const SongSource src = OpenSongSource(s, a, "file", [&](const std::string& file) {
-        format = ChooseFormat(file, forced, false);
+        // Standard input has no extension: the compact list file unless --format says.
+        format = ChooseFormat(file, file == "-" && forced.empty() ? std::string("qzl") : forced, false);
         if (!encoding.empty() && format.playlist != QzInterchange::PlaylistFormat::M3U &&
             format.playlist != QzInterchange::PlaylistFormat::PLS)
             throw UsageError("import: --encoding is for .m3u and .pls files (m3u8 is UTF-8, xspf says its own)");
@@ -979,68 +1003,37 @@ int CmdRenew(Session& s, Args& a) {
     return 0;
 }
 
-struct Command {
+struct Runner {
     const char* name;
-    const char* args;
-    const char* help;
     int (*run)(Session&, Args&);
 };
 
-const Command kCommands[] = {
-    {"tree", "", "groups and lists with song counts and flags", CmdTree},
-    {"songs", "LIST [-l]", "the songs of a list (-l: serial number, add date, plays)", CmdSongs},
-    {"search", "LIST TEXT... [--hits]", "mark the songs matching TEXT, also by pinyin (zhoujielun, zjl)", CmdSearch},
-    {"sort", "LIST TYPE [--to-default]",
-     "sort by TYPE (0-15 or name); again: the other direction (--to-default: then default order)", CmdSort},
-    {"shuffle", "LIST [--seed N]", "shuffle the list", CmdShuffle},
-    {"default", "LIST", "back to the list's default order", CmdDefault},
-    {"dedupe", "LIST [--keep-last]", "remove duplicate songs (keeps the first copy)", CmdDedupe},
-    {"add", "LIST FILE... [--at POS]", "add local audio files (format from the extension)", CmdAdd},
-    {"move", "LIST POS... --to POS", "move songs before position POS (last+1: to the end)", CmdMove},
-    {"delete", "LIST POS...", "delete songs (POS: 3, or 3-5)", CmdDelete},
-    {"mklist", "GROUP NAME", "create a list in a group", CmdMkList},
-    {"rename", "LIST NAME", "rename a list (and its files)", CmdRename},
-    {"rmlist", "LIST", "delete a list and its file", CmdRmList},
-    {"import", "LIST FILE [--format F] [--encoding E]",
-     "add the songs of a play list (.m3u .m3u8 .pls .xspf, old .xml, .qzl)", CmdImport},
-    {"export", "LIST FILE [--format F] [--relative]",
-     "write a list's songs (.m3u [--encoding gbk] .m3u8 .pls .xspf, .qzl)", CmdExport},
-    {"open", "LIST FILE", "add the songs of a compact list file to a list", CmdOpen},
-    {"save", "", "write every list file and the main files anew through the library", CmdSave},
-    {"validate", "", "check the main file and every list file it names", CmdValidate},
-    {"repair", "", "salvage the songs of damaged list files (the damaged files are kept aside)", CmdRepair},
-    {"backup", "ARCHIVE",
-     "pack the folder's list files into ARCHIVE, its CD lists (CDList/) into ARCHIVE.cdlist", CmdBackup},
-    {"renew", "ARCHIVE", "restore the list files, and the CD lists from ARCHIVE.cdlist, as backed up", CmdRenew},
+// What runs each command of the table (CommandTable.cpp describes them).
+const Runner kRunners[] = {
+    {"tree", CmdTree},       {"lists", CmdLists},     {"songs", CmdSongs},   {"search", CmdSearch},
+    {"sort", CmdSort},       {"shuffle", CmdShuffle}, {"default", CmdDefault}, {"dedupe", CmdDedupe},
+    {"add", CmdAdd},         {"move", CmdMove},       {"delete", CmdDelete}, {"mklist", CmdMkList},
+    {"rename", CmdRename},   {"rmlist", CmdRmList},   {"import", CmdImport}, {"export", CmdExport},
+    {"open", CmdOpen},       {"save", CmdSave},       {"validate", CmdValidate}, {"repair", CmdRepair},
+    {"backup", CmdBackup},   {"renew", CmdRenew},
 };
 
 }  // namespace
 
-bool IsCommand(const std::string& command) {
-    for (const Command& c : kCommands)
-        if (command == c.name) return true;
-    return false;
-}
-
-std::string CommandUsage() {
-    std::string out;
-    for (const Command& c : kCommands) {
-        std::string head = std::string(c.name) + (*c.args ? " " : "") + c.args;
-        out += "  " + Fit(head, 30) + " " + c.help + "\n";
+int RunCommand(const Options& options, const CommandLine& line) {
+    for (const Runner& r : kRunners) {
+        if (line.command->name != std::string(r.name)) continue;
+        if (options.output != OutputForm::Text) SendMessagesToStderr(true);
+        std::unique_ptr<Folder> folder(new Folder(line.folder, options.mainName));
+        Session session{options, *folder, false, false, nullptr};
+        Args a(line);
+        const int code = r.run(session, a);
+        // A command that only read the tree leaves it to the process's exit:
+        // taking a tree of a million songs apart costs as much as printing it.
+        if (session.treeOnly) folder->AbandonTree();
+        return code;
     }
-    return out;
-}
-
-int RunCommand(const Options& options, const std::string& location, const std::string& command,
-               std::vector<std::string> args) {
-    for (const Command& c : kCommands) {
-        if (command != c.name) continue;
-        Folder folder(location, options.mainName);
-        Session session{options, folder, false, nullptr};
-        Args a(command, std::move(args));
-        return c.run(session, a);
-    }
-    throw UsageError("unknown command \"" + command + "\"");
+    throw Error(std::string("the command ") + line.command->name + " has no code");
 }
 
 }  // namespace qzlist

@@ -65,7 +65,7 @@ private:
 };
 
 void Walk(CSongListBase* list, std::vector<CSongListBase*>& out) {
-    for (CSongListBase* child : *list->GetChildrenVector()) {
+    for (CSongListBase* child : Folder::Children(list)) {
         out.push_back(child);
         Walk(child, out);
     }
@@ -79,34 +79,20 @@ CSongListBase* PlayListFactory::CreateSongList() { return new CPlayList; }
 // ---------------------------------------------------------------------------
 
 AlertTrap::AlertTrap() {
-    std::fflush(stdout);
-    file_ = std::tmpfile();
-    if (!file_) return;
-    saved_ = dup(STDOUT_FILENO);
-    if (saved_ < 0 || dup2(fileno(file_), STDOUT_FILENO) < 0) {
-        if (saved_ >= 0) close(saved_);
-        saved_ = -1;
-        std::fclose(file_);
-        file_ = nullptr;
-    }
+    previous_ = CSongListMgr::SetAlertSink([this](const char* text) {
+        alerts_ += text;
+        alerts_ += '\n';
+    });
+    active_ = true;
 }
 
 AlertTrap::~AlertTrap() { Take(); }
 
 std::string AlertTrap::Take() {
-    if (!file_) return "";
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-    saved_ = -1;
-    std::string bytes;
-    std::rewind(file_);
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) bytes.append(buf, n);
-    std::fclose(file_);
-    file_ = nullptr;
-    return ToUtf8(bytes);
+    if (!active_) return "";
+    CSongListMgr::SetAlertSink(std::move(previous_));
+    active_ = false;
+    return ToUtf8(alerts_);
 }
 
 // ---------------------------------------------------------------------------
@@ -156,27 +142,26 @@ CSongListBase* Folder::Top() {
     return mgr_->GetSongList(parts, top) ? top : nullptr;
 }
 
-void Folder::Open(LoadMethod method, bool progress) {
+void Folder::ReadTree() {
     CSongListBase* top = nullptr;
     {
         AlertTrap trap;
         const int ok = mgr_->LoadSongListFromXmlFile(mainPath_, top);
         const std::string alerts = trap.Take();
         if (!ok || !top)
-            throw Error("cannot read the main file " + ToUtf8(mainPath_) + ": " + FirstLine(alerts));
-    }
-    QzLib::Xml::XmlNode doc;
-    doc.LoadFile(mainPath_);
-    if (doc.TagName() != "pl") {
-        delete top;
-        throw Error(ToUtf8(mainPath_) + " is not a main file: its root element is <" +
-                    ToUtf8(doc.TagName()) + ">, not <pl>");
+            throw Error("cannot read the main file " + ShowPath(mainPath_) + ": " + FirstLine(alerts));
     }
     if (top->GetName() != kTopName) {
+        // Only now is the file read a second time, to say what it is instead.
         const std::string name = ToUtf8(top->GetName());
         delete top;
-        throw Error(ToUtf8(mainPath_) + " is not a main file: its top list is \"" + name +
-                    "\", not \"" + ToUtf8(kTopName) + "\"");
+        QzLib::Xml::XmlNode doc;
+        doc.LoadFile(mainPath_);
+        if (doc.TagName() != "pl")
+            throw Error(ShowPath(mainPath_) + " is not a main file: its root element is <" +
+                        ToUtf8(doc.TagName()) + ">, not <pl>");
+        throw Error(ShowPath(mainPath_) + " is not a main file: its top list is \"" + name + "\", not \"" +
+                    ToUtf8(kTopName) + "\"");
     }
     {
         AlertTrap trap;
@@ -184,8 +169,38 @@ void Folder::Open(LoadMethod method, bool progress) {
     }
     AddCdLists();
     AddSessionGroups();
+}
+
+void Folder::Open(LoadMethod method, bool progress) {
+    ReadTree();
     CheckListFiles();
     LoadSongs(*mgr_, Top(), method, progress);
+    songsLoaded_ = true;
+}
+
+void Folder::OpenTree() {
+    ReadTree();
+    CheckMissingFiles();
+}
+
+void Folder::AbandonTree() {
+    // Still reachable, so that a leak checker does not count it.
+    static std::vector<std::unique_ptr<CSongListMgr>>* kept = new std::vector<std::unique_ptr<CSongListMgr>>();
+    kept->push_back(std::move(mgr_));
+}
+
+size_t Folder::SongCount(CSongListBase* list) {
+    if (!songsLoaded_ && list->IsLocalFile() && list->GetListSongCount() >= 0)
+        return static_cast<size_t>(list->GetListSongCount());
+    return list->GetSongInfoVector()->size();
+}
+
+const std::vector<CSongListBase*>& Folder::Children(CSongListBase* list) {
+    static const std::vector<CSongListBase*> none;
+    CSongListBase* parent = list->GetParent();
+    const bool inGroup = parent && parent->GetParent() && parent->GetParent()->GetParent();
+    if (inGroup && list->IsLocalFile()) return none;
+    return *list->GetChildrenVector();
 }
 
 void Folder::AddCdLists() {
@@ -228,6 +243,16 @@ void Folder::AddSessionGroups() {
 }
 
 bool Folder::IsSessionGroup(CSongListBase* list) const { return sessionGroups_.count(list) != 0; }
+
+void Folder::CheckMissingFiles() {
+    problems_.clear();
+    for (CSongListBase* list : AllLists()) {
+        if (!list->IsLocalFile()) continue;
+        std::string path;
+        list->GetFilePath(path);
+        if (!QzPlatform::FileExists(path)) problems_.push_back({list, path, "missing"});
+    }
+}
 
 bool Folder::IsFixedGroupName(const std::string& name) {
     // The player finds these groups by name: their lists' loading, repair,
@@ -384,7 +409,7 @@ void Folder::Save() {
     }
     undo_.Commit();
     for (const std::string& f : removeAfterSave_)
-        if (QzLib::Dir::RemoveFile(f)) std::printf("removed %s\n", ToUtf8(f).c_str());
+        if (QzLib::Dir::RemoveFile(f)) std::printf("removed %s\n", ShowPath(f).c_str());
     removeAfterSave_.clear();
     changed_.clear();
 }

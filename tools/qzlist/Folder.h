@@ -25,8 +25,9 @@ public:
 
 enum class LoadMethod { Worker, Overlapped, OnDemand };
 
-// Collects what the library writes to standard output (its error alerts, in
-// GBK) while it lives, so that the tool can say it in UTF-8 on its own terms.
+// Collects the library's error alerts (GBK) through its alert sink while it
+// lives, so that the tool can say them in UTF-8 on its own terms; they never
+// reach the tool's output. Traps nest: each puts back the sink it replaced.
 class AlertTrap {
 public:
     AlertTrap();
@@ -37,8 +38,9 @@ public:
     std::string Take();
 
 private:
-    int saved_ = -1;
-    std::FILE* file_ = nullptr;
+    bool active_ = false;
+    std::string alerts_;  // GBK, one per line
+    CSongListMgr::AlertSink previous_;
 };
 
 // A list file that the main file names but that cannot be used.
@@ -67,6 +69,25 @@ public:
     // Reads the tree and loads the songs of its lists. Throws Error when the
     // main file is not a list tree.
     void Open(LoadMethod method, bool progress);
+    // Reads the tree only (the main files): each list reads its own file when
+    // its songs are first asked for, and `SongCount` takes the counts the main
+    // file records. Missing list files are found; damaged ones are not.
+    void OpenTree();
+    // Reads every list file named by the main files once, recording the
+    // damaged ones (after OpenTree; Open does it itself).
+    void CheckListFiles();
+
+    // A list's songs: the count the main file records while the songs are not
+    // loaded, else the songs themselves.
+    size_t SongCount(CSongListBase* list);
+    // Leaves the tree to the process's exit instead of taking it apart (for a
+    // command that only read it); everything else of the folder is closed as
+    // usual.
+    void AbandonTree();
+    // A list's children. The lists of a group hold songs, never lists, so a
+    // list with a file of its own there is not asked: asking would read its
+    // song file in search of lists.
+    static const std::vector<CSongListBase*>& Children(CSongListBase* list);
 
     CSongListMgr& Mgr() { return *mgr_; }
     CSongListBase* Top();
@@ -115,7 +136,8 @@ public:
     void Save();
 
 private:
-    void CheckListFiles();
+    void ReadTree();
+    void CheckMissingFiles();
     void AddCdLists();
     void AddSessionGroups();
 
@@ -125,6 +147,7 @@ private:
     std::set<CSongListBase*> changed_;
     std::vector<FileProblem> problems_;
     std::set<CSongListBase*> sessionGroups_;
+    bool songsLoaded_ = false;
     QzPlatform::FolderLock lock_;
     FileUndo undo_;
     std::vector<std::string> removeAfterSave_;

@@ -3,6 +3,7 @@
 #include "Text.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <strings.h>
@@ -45,13 +46,173 @@ void TreeLines(Folder& folder, CSongListBase* list, const std::string& prefix, b
     lines.emplace_back(prefix + (last ? "\xE2\x94\x94\xE2\x94\x80 " : "\xE2\x94\x9C\xE2\x94\x80 ") +
                            ToUtf8(list->GetName()),
                        list);
-    const std::vector<CSongListBase*>& kids = *list->GetChildrenVector();
+    const std::vector<CSongListBase*>& kids = Folder::Children(list);
     const std::string deeper = prefix + (last ? "   " : "\xE2\x94\x82  ");
     for (size_t i = 0; i < kids.size(); ++i)
         TreeLines(folder, kids[i], deeper, i + 1 == kids.size(), lines);
 }
 
+bool gMessagesToStderr = false;
+
+void PrintJson(const QzLib::Json::Value& value) {
+    QzLib::Json::StreamWriterBuilder builder;
+    builder["indentation"] = "  ";
+    builder["emitUTF8"] = true;
+    std::printf("%s\n", QzLib::Json::writeString(builder, value).c_str());
+}
+
+// A TSV field: tab, newline and backslash escaped, so every row is one line
+// of exactly as many fields as the header.
+std::string Tsv(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        if (ch == '\t') out += "\\t";
+        else if (ch == '\n') out += "\\n";
+        else if (ch == '\r') out += "\\r";
+        else if (ch == '\\') out += "\\\\";
+        else out += ch;
+    }
+    return out;
+}
+
+void PrintRow(const std::vector<std::string>& fields) {
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) line += (i ? "\t" : "") + Tsv(fields[i]);
+    std::printf("%s\n", line.c_str());
+}
+
+QzLib::Json::Value SortJson(CSongListBase* list) {
+    const uint32_t type = list->GetDwSortType();
+    if (type >= 16 || type == SongSortRandom || type == SongSortDefault) return QzLib::Json::Value();
+    QzLib::Json::Value sort;
+    sort["type"] = SortTypeName(type);
+    sort["ascending"] = list->IsAscSort() != 0;
+    return sort;
+}
+
+const char* OrderWord(CSongListBase* list) {
+    const uint32_t type = list->GetDwSortType();
+    if (type == SongSortRandom) return "shuffled";
+    if (type == SongSortDefault) return "default";
+    return type < 16 ? "sorted" : "unsorted";
+}
+
+QzLib::Json::Value SongJson(CSongInfoBase* song, size_t pos) {
+    QzLib::Json::Value j;
+    j["pos"] = static_cast<QzLib::Json::UInt64>(pos);
+    j["name"] = ToUtf8(song->GetSongName());
+    j["artist"] = ToUtf8(song->GetArtist());
+    j["album"] = ToUtf8(song->GetAlbum());
+    j["serial"] = song->GetSongDefaultIndex();
+    j["added"] = std::max<int32_t>(0, song->GetAddTime());
+    j["played"] = song->GetPlayedTimes();
+    if (CLocalResource* local = song->GetLocalRes()) {
+        j["local"]["path"] = ToUtf8(local->GetPath());
+        j["local"]["format"] = FormatName(local->GetFormat());
+    } else {
+        j["local"] = QzLib::Json::Value();
+    }
+    j["net"] = QzLib::Json::Value(QzLib::Json::arrayValue);
+    const std::pair<const char*, CNetResource*> slots[] = {
+        {"wma", song->GetWMA()}, {"mp3", song->GetMP3()},  {"ape", song->GetAPE()},
+        {"flac", song->GetFLAC()}, {"aac", song->GetAAC()}, {"mkv", song->GetMKV()},
+        {"mp4", song->GetMP4()}};
+    for (const auto& slot : slots)
+        if (slot.second) j["net"].append(slot.first);
+    j["media_codes"] = QzLib::Json::Value(QzLib::Json::arrayValue);
+    for (eMediaCode code : song->GetMediaCode()) j["media_codes"].append(MediaCode2String(code));
+    if (CCloudResource* cloud = song->GetCloudRes()) j["cloud"] = FormatName(cloud->GetFormat());
+    else j["cloud"] = QzLib::Json::Value();
+    return j;
+}
+
+std::string AddDate(CSongInfoBase* s) {
+    char date[16] = "-";
+    const time_t t = s->GetAddTime();
+    struct tm tm;
+    if (t > 0 && gmtime_r(&t, &tm)) std::strftime(date, sizeof date, "%Y-%m-%d", &tm);
+    return date;
+}
+
+// The flags of a list as `tree` shows them, and as words for JSON.
+void ListFlags(Folder& folder, CSongListBase* list, std::vector<std::string>& shown,
+               std::vector<std::string>& words) {
+    const bool leaf = Folder::Children(list).empty();
+    if (folder.IsSessionGroup(list)) {
+        shown.push_back("session only, not kept in the main file");
+        words.push_back("session");
+    } else if (leaf) {
+        if (list->IsLocalFile()) shown.push_back("own file");
+        if (list->GetDwSortType() != 0xFFFFFFFFu) shown.push_back(SortState(list));
+    } else if (list->GetName() == "HIFI_CD") {
+        shown.push_back("CD lists, kept in CDList/");
+        words.push_back("cd");
+    }
+    if (list->IsRadioListNode()) {
+        shown.push_back("radio");
+        words.push_back("radio");
+    }
+    if (list->GetReadOnlyFlag()) {
+        shown.push_back("read-only");
+        words.push_back("read-only");
+    }
+    if (list->IsVirtual()) {
+        shown.push_back("virtual");
+        words.push_back("virtual");
+    }
+}
+
+const FileProblem* ProblemOf(Folder& folder, CSongListBase* list) {
+    for (const FileProblem& p : folder.Problems())
+        if (p.list == list) return &p;
+    return nullptr;
+}
+
+QzLib::Json::Value TreeJson(Folder& folder, CSongListBase* list, size_t& lists, size_t& songs) {
+    QzLib::Json::Value j;
+    j["name"] = ToUtf8(list->GetName());
+    j["full_name"] = ToUtf8(list->GetFullName());
+    const std::vector<CSongListBase*>& kids = Folder::Children(list);
+    const bool leaf = kids.empty() && !folder.IsSessionGroup(list) && list->GetName() != "HIFI_CD" &&
+                      list->GetParent() != folder.Top();
+    j["kind"] = leaf ? "list" : "group";
+    if (leaf) {
+        const size_t n = folder.SongCount(list);
+        j["songs"] = static_cast<QzLib::Json::UInt64>(n);
+        ++lists;
+        songs += n;
+    } else {
+        j["songs"] = QzLib::Json::Value();
+    }
+    if (list->IsLocalFile()) {
+        std::string path;
+        list->GetFilePath(path);
+        j["file"] = ShowPath(path);
+    } else {
+        j["file"] = QzLib::Json::Value();
+    }
+    j["sort"] = SortJson(list);
+    std::vector<std::string> shown, words;
+    ListFlags(folder, list, shown, words);
+    j["flags"] = QzLib::Json::Value(QzLib::Json::arrayValue);
+    for (const std::string& w : words) j["flags"].append(w);
+    const FileProblem* p = ProblemOf(folder, list);
+    j["problem"] = p ? QzLib::Json::Value(p->reason) : QzLib::Json::Value();
+    j["lists"] = QzLib::Json::Value(QzLib::Json::arrayValue);
+    for (CSongListBase* kid : kids) j["lists"].append(TreeJson(folder, kid, lists, songs));
+    return j;
+}
+
 }  // namespace
+
+void SendMessagesToStderr(bool on) { gMessagesToStderr = on; }
+
+void Say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(gMessagesToStderr ? stderr : stdout, format, args);
+    va_end(args);
+}
 
 uint32_t ParseSortType(const std::string& text) {
     if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
@@ -86,80 +247,164 @@ std::string SongLine(CSongInfoBase* song) {
 }
 
 std::string SourceOf(CSongInfoBase* song) {
-    std::vector<std::string> parts;
-    if (CLocalResource* local = song->GetLocalRes())
-        parts.push_back("local " + FormatName(local->GetFormat()) + " " + ToUtf8(local->GetPath()));
-    std::string formats;
+    // Built in place: `songs` runs this once per song of lists of a million.
+    std::string out;
+    out.reserve(96);
+    if (CLocalResource* local = song->GetLocalRes()) {
+        out += "local ";
+        out += FormatName(local->GetFormat());
+        out += ' ';
+        out += ToUtf8(local->GetPath());
+    }
     const std::pair<const char*, CNetResource*> slots[] = {
         {"wma", song->GetWMA()}, {"mp3", song->GetMP3()},  {"ape", song->GetAPE()},
         {"flac", song->GetFLAC()}, {"aac", song->GetAAC()}, {"mkv", song->GetMKV()},
         {"mp4", song->GetMP4()}};
-    for (const auto& slot : slots)
-        if (slot.second) formats += (formats.empty() ? "" : ",") + std::string(slot.first);
-    if (!formats.empty()) {
-        std::string net = "net " + formats;
-        std::string codes;
-        for (eMediaCode code : song->GetMediaCode())
-            codes += (codes.empty() ? "" : "|") + MediaCode2String(code);
-        if (!codes.empty()) net += " " + codes;
-        parts.push_back(net);
+    bool net = false;
+    for (const auto& slot : slots) {
+        if (!slot.second) continue;
+        out += net ? "," : out.empty() ? "net " : "; net ";
+        out += slot.first;
+        net = true;
     }
-    if (CCloudResource* cloud = song->GetCloudRes())
-        parts.push_back("cloud " + FormatName(cloud->GetFormat()));
-    std::string out;
-    for (const std::string& p : parts) out += (out.empty() ? "" : "; ") + p;
+    if (net) {
+        bool first = true;
+        for (eMediaCode code : song->GetMediaCode()) {
+            out += first ? ' ' : '|';
+            out += MediaCode2String(code);
+            first = false;
+        }
+    }
+    if (CCloudResource* cloud = song->GetCloudRes()) {
+        out += out.empty() ? "cloud " : "; cloud ";
+        out += FormatName(cloud->GetFormat());
+    }
     return out.empty() ? "-" : out;
 }
 
-void PrintTree(Folder& folder) {
+void PrintTree(Folder& folder, OutputForm form) {
     CSongListBase* top = folder.Top();
+    const std::vector<CSongListBase*>& groups = Folder::Children(top);
+    if (form == OutputForm::Json) {
+        QzLib::Json::Value j;
+        size_t lists = 0, songs = 0;
+        j["main_file"] = ShowPath(folder.MainPath());
+        j["top"] = ToUtf8(top->GetName());
+        j["lists"] = QzLib::Json::Value(QzLib::Json::arrayValue);
+        for (CSongListBase* g : groups) j["lists"].append(TreeJson(folder, g, lists, songs));
+        j["total_lists"] = static_cast<QzLib::Json::UInt64>(lists);
+        j["total_songs"] = static_cast<QzLib::Json::UInt64>(songs);
+        PrintJson(j);
+        return;
+    }
     std::vector<std::pair<std::string, CSongListBase*>> lines;
-    const std::vector<CSongListBase*>& groups = *top->GetChildrenVector();
     for (size_t i = 0; i < groups.size(); ++i)
         TreeLines(folder, groups[i], "", i + 1 == groups.size(), lines);
+    if (form == OutputForm::Tsv) PrintRow({"full_name", "kind", "songs", "file", "flags", "problem"});
     size_t width = DisplayWidth(ToUtf8(top->GetName()));
     for (const auto& line : lines) width = std::max(width, DisplayWidth(line.first));
     width = std::min<size_t>(width + 2, 48);
-
-    std::set<CSongListBase*> damaged;
-    for (const FileProblem& p : folder.Problems()) damaged.insert(p.list);
-
-    std::printf("%s  main file %s\n", Fit(ToUtf8(top->GetName()), width).c_str(),
-                ToUtf8(folder.MainPath()).c_str());
+    if (form == OutputForm::Text)
+        std::printf("%s  main file %s\n", Fit(ToUtf8(top->GetName()), width).c_str(),
+                    ShowPath(folder.MainPath()).c_str());
     size_t lists = 0, songs = 0;
     for (const auto& line : lines) {
         CSongListBase* list = line.second;
-        const bool leaf = list->GetChildrenVector()->empty();
-        std::vector<std::string> flags;
+        const bool leaf = Folder::Children(list).empty() && !folder.IsSessionGroup(list) &&
+                          list->GetName() != "HIFI_CD" && list->GetParent() != top;
+        std::vector<std::string> flags, words;
+        ListFlags(folder, list, flags, words);
         std::string count;
-        if (folder.IsSessionGroup(list)) {
-            flags.push_back("session only, not kept in the main file");
-        } else if (leaf) {
-            const size_t n = list->GetSongInfoVector()->size();
+        if (leaf) {
+            const size_t n = folder.SongCount(list);
             ++lists;
             songs += n;
             count = std::to_string(n) + (n == 1 ? " song" : " songs");
-            if (list->IsLocalFile()) flags.push_back("own file");
-            if (list->GetDwSortType() != 0xFFFFFFFFu) flags.push_back(SortState(list));
-        } else if (list->GetName() == "HIFI_CD") {
-            flags.push_back("CD lists, kept in CDList/");
+            if (form == OutputForm::Tsv) count = std::to_string(n);
         }
-        if (list->IsRadioListNode()) flags.push_back("radio");
-        if (list->GetReadOnlyFlag()) flags.push_back("read-only");
-        if (list->IsVirtual()) flags.push_back("virtual");
-        for (const FileProblem& p : folder.Problems())
-            if (p.list == list) flags.push_back("FILE " + p.reason);
+        const FileProblem* p = ProblemOf(folder, list);
+        if (form == OutputForm::Tsv) {
+            std::string file;
+            if (list->IsLocalFile()) list->GetFilePath(file);
+            std::string flagText;
+            for (const std::string& w : words) flagText += (flagText.empty() ? "" : ",") + w;
+            PrintRow({ToUtf8(list->GetFullName()), leaf ? "list" : "group", count,
+                      file.empty() ? "" : ShowPath(file), flagText, p ? p->reason : ""});
+            continue;
+        }
+        if (p) flags.push_back("FILE " + p->reason);
         std::string flagText;
         for (const std::string& f : flags) flagText += (flagText.empty() ? "" : ", ") + f;
         std::string row = Fit(line.first, width) + " " + FitRight(count, 9) + "  " + flagText;
         while (!row.empty() && row.back() == ' ') row.pop_back();
         std::printf("%s\n", row.c_str());
     }
-    std::printf("%zu songs in %zu lists\n", songs, lists);
+    if (form == OutputForm::Text) std::printf("%zu songs in %zu lists\n", songs, lists);
 }
 
-void PrintSongs(CSongListBase* list, const std::set<int>& marked, bool onlyMarked, bool longForm) {
+void PrintListNames(Folder& folder, bool slash, OutputForm form) {
+    QzLib::Json::Value all(QzLib::Json::arrayValue);
+    if (form == OutputForm::Tsv) PrintRow({"full_name"});
+    for (CSongListBase* list : folder.AllLists()) {
+        std::vector<std::string> parts;
+        list->GetFullName(&parts);
+        std::string name;
+        if (slash) {
+            for (size_t i = 1; i < parts.size(); ++i) name += (i > 1 ? "/" : "") + ToUtf8(parts[i]);
+        } else {
+            name = ToUtf8(list->GetFullName());
+        }
+        if (form == OutputForm::Json) all.append(name);
+        else if (form == OutputForm::Tsv) PrintRow({name});
+        else std::printf("%s\n", name.c_str());
+    }
+    if (form == OutputForm::Json) PrintJson(all);
+}
+
+void PrintSongs(CSongListBase* list, const std::set<int>& marked, bool onlyMarked, bool longForm,
+                OutputForm form, const SearchInfo* search) {
     const std::vector<CSongInfoBase*>& songs = *list->GetSongInfoVector();
+    if (form == OutputForm::Json) {
+        QzLib::Json::Value j;
+        j["list"] = ToUtf8(list->GetFullName());
+        j["count"] = static_cast<QzLib::Json::UInt64>(songs.size());
+        j["sort"] = SortJson(list);
+        j["order"] = OrderWord(list);
+        if (search) {
+            j["query"] = search->query;
+            j["hits"] = search->hits;
+        }
+        j["songs"] = QzLib::Json::Value(QzLib::Json::arrayValue);
+        for (size_t i = 0; i < songs.size(); ++i) {
+            const bool hit = marked.count(static_cast<int>(i)) != 0;
+            if (onlyMarked && !hit) continue;
+            QzLib::Json::Value song = SongJson(songs[i], i + 1);
+            if (search) song["hit"] = hit;
+            j["songs"].append(song);
+        }
+        PrintJson(j);
+        return;
+    }
+    if (form == OutputForm::Tsv) {
+        std::vector<std::string> head{"pos", "name", "artist", "album", "serial", "added", "played", "source"};
+        if (search) head.insert(head.begin(), "hit");
+        PrintRow(head);
+        for (size_t i = 0; i < songs.size(); ++i) {
+            CSongInfoBase* s = songs[i];
+            const bool hit = marked.count(static_cast<int>(i)) != 0;
+            if (onlyMarked && !hit) continue;
+            std::vector<std::string> row{std::to_string(i + 1), ToUtf8(s->GetSongName()), ToUtf8(s->GetArtist()),
+                                         ToUtf8(s->GetAlbum()), std::to_string(s->GetSongDefaultIndex()),
+                                         std::to_string(std::max<int32_t>(0, s->GetAddTime())),
+                                         std::to_string(s->GetPlayedTimes()), SourceOf(s)};
+            if (search) row.insert(row.begin(), hit ? "1" : "0");
+            PrintRow(row);
+        }
+        return;
+    }
+    if (search)
+        std::printf("%d of %zu %s match \"%s\" (song name, artist or album; plain text or pinyin)\n", search->hits,
+                    songs.size(), songs.size() == 1 ? "song" : "songs", search->query.c_str());
     std::printf("%s: %zu songs, %s\n", ToUtf8(list->GetFullName()).c_str(), songs.size(),
                 SortState(list).c_str());
     if (songs.empty()) return;
@@ -168,26 +413,85 @@ void PrintSongs(CSongListBase* list, const std::set<int>& marked, bool onlyMarke
                        Fit("album", albumW) + "  ";
     if (longForm) head += "serial  added       played  ";
     std::printf("%ssource\n", head.c_str());
+    std::string line;
     for (size_t i = 0; i < songs.size(); ++i) {
         CSongInfoBase* s = songs[i];
         const bool hit = marked.count(static_cast<int>(i)) != 0;
         if (onlyMarked && !hit) continue;
-        std::string line = std::string(hit ? " * " : "   ") + FitRight(std::to_string(i + 1), 3) +
-                           "  " + Fit(ToUtf8(s->GetSongName()), titleW) + "  " +
-                           Fit(ToUtf8(s->GetArtist()), artistW) + "  " +
-                           Fit(ToUtf8(s->GetAlbum()), albumW) + "  ";
+        line.assign(hit ? " * " : "   ");
+        line += FitRight(std::to_string(i + 1), 3);
+        line += "  ";
+        line += Fit(ToUtf8(s->GetSongName()), titleW);
+        line += "  ";
+        line += Fit(ToUtf8(s->GetArtist()), artistW);
+        line += "  ";
+        line += Fit(ToUtf8(s->GetAlbum()), albumW);
+        line += "  ";
         if (longForm) {
-            char date[16] = "-";
-            const time_t t = s->GetAddTime();
-            struct tm tm;
-            if (t > 0 && gmtime_r(&t, &tm)) std::strftime(date, sizeof date, "%Y-%m-%d", &tm);
             char extra[64];
-            std::snprintf(extra, sizeof extra, "%6d  %-10s  %6d  ", s->GetSongDefaultIndex(), date,
+            std::snprintf(extra, sizeof extra, "%6d  %-10s  %6d  ", s->GetSongDefaultIndex(), AddDate(s).c_str(),
                           s->GetPlayedTimes());
             line += extra;
         }
-        std::printf("%s%s\n", line.c_str(), SourceOf(s).c_str());
+        line += SourceOf(s);
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
     }
+}
+
+void PrintValidate(const ValidateReport& r, OutputForm form) {
+    const size_t bad = r.problems.size();
+    const size_t readBack = r.error.empty() && r.listFiles >= bad ? r.listFiles - bad : 0;
+    if (form == OutputForm::Json) {
+        QzLib::Json::Value j;
+        j["main_file"] = ShowPath(r.mainPath);
+        j["main_valid"] = r.mainValid;
+        j["error"] = r.error.empty() ? QzLib::Json::Value() : QzLib::Json::Value(r.error);
+        j["list_files"] = static_cast<QzLib::Json::UInt64>(r.listFiles);
+        j["read_back"] = static_cast<QzLib::Json::UInt64>(readBack);
+        j["problems"] = QzLib::Json::Value(QzLib::Json::arrayValue);
+        for (size_t i = 0; i < r.problems.size(); ++i) {
+            const FileProblem& p = r.problems[i];
+            QzLib::Json::Value one;
+            one["list"] = ToUtf8(p.list->GetFullName());
+            one["file"] = ShowPath(p.path);
+            one["reason"] = p.reason;
+            const int salvage = i < r.salvage.size() ? r.salvage[i].songs : -1;
+            one["salvageable"] = salvage >= 0 ? QzLib::Json::Value(salvage) : QzLib::Json::Value();
+            j["problems"].append(one);
+        }
+        j["valid"] = r.Valid();
+        PrintJson(j);
+        return;
+    }
+    if (form == OutputForm::Tsv) {
+        PrintRow({"what", "path", "status"});
+        PrintRow({"main file", ShowPath(r.mainPath), r.mainValid ? "valid" : "not valid"});
+        if (!r.error.empty()) PrintRow({"tree", ShowPath(r.mainPath), r.error});
+        for (const FileProblem& p : r.problems) PrintRow({"list file", ShowPath(p.path), p.reason});
+        PrintRow({"folder", ShowPath(r.mainPath), r.Valid() ? "valid" : "not valid"});
+        return;
+    }
+    std::printf("main file %s: %s\n", ShowPath(r.mainPath).c_str(),
+                r.mainValid ? "valid (every list file it names is there)"
+                            : "NOT valid (unreadable, not a list tree, or a list file it names is missing)");
+    if (!r.error.empty()) {
+        std::printf("%s\n", r.error.c_str());
+    } else {
+        for (size_t i = 0; i < r.problems.size(); ++i) {
+            const FileProblem& p = r.problems[i];
+            std::printf("list file %s: %s\n", ShowPath(p.path).c_str(), p.reason.c_str());
+            if (i < r.salvage.size() && r.salvage[i].songs >= 0) {
+                const size_t songs = static_cast<size_t>(r.salvage[i].songs);
+                const size_t skipped = static_cast<size_t>(r.salvage[i].skipped);
+                std::printf("  a repair would salvage %zu %s (%zu %s passed over); `repair` writes them back\n", songs,
+                            songs == 1 ? "song" : "songs", skipped,
+                            skipped == 1 ? "damaged stretch" : "damaged stretches");
+            }
+        }
+        std::printf("%zu of %zu list files read back\n", readBack, r.listFiles);
+    }
+    std::printf("%s\n", r.Valid() ? "the folder is valid" : "the folder is NOT valid");
 }
 
 }  // namespace qzlist

@@ -1,5 +1,7 @@
 #include "PlaylistFiles.h"
 
+#include "Format.h"
+
 #include "Text.h"
 
 #include <cstdio>
@@ -48,22 +50,22 @@ FileFormat FromRow(const Row& r) {
 }
 
 void PrintReport(const std::string& file, const QzInterchange::Report& r, bool import) {
-    std::printf("%s %s: %s, text %s (%s)\n", import ? "read" : "wrote", file.c_str(),
+    Say("%s %s: %s, text %s (%s)\n", import ? "read" : "wrote", file.c_str(),
                 QzInterchange::FormatName(r.format), r.encoding.empty() ? "-" : r.encoding.c_str(),
                 r.encodingSource.empty() ? "-" : r.encodingSource.c_str());
-    std::printf("  %llu %s, %llu %s %s, %llu skipped\n", static_cast<unsigned long long>(r.entries),
+    Say("  %llu %s, %llu %s %s, %llu skipped\n", static_cast<unsigned long long>(r.entries),
                 import ? (r.entries == 1 ? "entry read" : "entries read") : (r.entries == 1 ? "song given" : "songs given"),
                 static_cast<unsigned long long>(r.songs), r.songs == 1 ? "song" : "songs",
                 import ? "made" : "written", static_cast<unsigned long long>(r.SkippedTotal()));
     for (int i = 0; i < QzInterchange::kSkipReasonCount; ++i)
         if (r.skipped[i])
-            std::printf("  skipped %llu: %s\n", static_cast<unsigned long long>(r.skipped[i]),
+            Say("  skipped %llu: %s\n", static_cast<unsigned long long>(r.skipped[i]),
                         QzInterchange::SkipReasonText(static_cast<QzInterchange::SkipReason>(i)));
-    std::printf("  %llu %s replaced by \"?\"", static_cast<unsigned long long>(r.replaced),
+    Say("  %llu %s replaced by \"?\"", static_cast<unsigned long long>(r.replaced),
                 r.replaced == 1 ? "character" : "characters");
     if (import)
-        std::printf(", %llu beyond GBK kept in their GB18030 form", static_cast<unsigned long long>(r.beyondGbk));
-    std::printf("\n");
+        Say(", %llu beyond GBK kept in their GB18030 form", static_cast<unsigned long long>(r.beyondGbk));
+    Say("\n");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "datadef/QzDataDef.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
@@ -109,6 +110,10 @@ std::string ToGbk(const std::string& utf8, const std::string& what) {
 }
 
 std::string ToUtf8(const std::string& gbk) {
+    // ASCII is the same in both: most paths, Latin names and every number.
+    size_t i = 0;
+    while (i < gbk.size() && static_cast<unsigned char>(gbk[i]) < 0x80) ++i;
+    if (i == gbk.size()) return gbk;
     std::string out;
     if (QzPlatform::GbkToUtf8(gbk, out)) return out;
     // Convert piece by piece: ASCII as it is, double-byte characters when they
@@ -181,6 +186,33 @@ std::string FitRight(const std::string& utf8, size_t width) {
     const size_t w = DisplayWidth(utf8);
     if (w >= width) return utf8;
     return std::string(width - w, ' ') + utf8;
+}
+
+std::string ToListName(const std::string& utf8) {
+    const std::string gbk = ToGbk(utf8, "list name");
+    if (gbk.size() > kMaxListNameBytes)
+        throw Error("the list name \"" + utf8 + "\" is " + std::to_string(gbk.size()) +
+                    " bytes in GBK; list names are at most " + std::to_string(kMaxListNameBytes) +
+                    " (64 Chinese characters)");
+    return gbk;
+}
+
+namespace {
+int gOutputErrno = 0;
+}  // namespace
+
+void FlushOutput() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 && gOutputErrno == 0) gOutputErrno = errno;
+}
+
+int OutputError() { return gOutputErrno; }
+
+std::string ShowPath(const std::string& gbk) {
+    std::string out = ToUtf8(gbk);
+    for (char& c : out)
+        if (c == '\\') c = '/';
+    return out;
 }
 
 }  // namespace qzlist

@@ -23,11 +23,27 @@ struct UsageError : Error {
 // a character that GBK cannot represent.
 std::string ToGbk(const std::string& utf8, const std::string& what);
 
+// A list name typed by the user, as the library's GBK, checked: the library
+// would cut a longer name, and the list's file name (its full name joined by
+// "-") must fit the file system. Throws Error saying why.
+std::string ToListName(const std::string& utf8);
+// The longest list name, in GBK bytes.
+constexpr size_t kMaxListNameBytes = 128;
+
+// A library path as the user's system writes it: UTF-8, "/" between names.
+std::string ShowPath(const std::string& gbk);
+
 // Library text to UTF-8. Never fails: a byte sequence that is not GBK is shown
 // as \xNN escapes, so a damaged name is still visible.
 std::string ToUtf8(const std::string& gbk);
 
 bool IsValidUtf8(const std::string& text);
+
+// Flushes standard output, remembering the system's reason for the first
+// failed write; a failed write also sets the stream's error flag.
+void FlushOutput();
+// That reason (an errno value), or 0.
+int OutputError();
 
 // Columns the text takes on a terminal (East Asian wide characters count 2).
 size_t DisplayWidth(const std::string& utf8);

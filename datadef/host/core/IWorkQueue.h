@@ -3,7 +3,51 @@
 // The interfaces a host implements to run the library's background work (its
 // work queue and the object that hands the queue out), the record of a running
 // item, and the request record of an overlapped read that the queue completes.
-// The loader that uses them is datadef/persist/Loading.h.
+// The loader that uses them is datadef/persist/Loading.h; the library's own
+// implementation, CWorkQueue (datadef/host/queue/WorkQueue.h), can serve as it
+// is or as a model.
+//
+// The contract a host queue keeps:
+//
+// Items. QueueWorkItem is called from several threads at once: the UI thread
+// (StartLoading), the queue's worker thread and its completion threads. It
+// must be safe for that, must not run the item before it returns, and must
+// not block on the UI thread. Target 0 (WorkTargetWorker) items run on a
+// thread of the queue, one after another; target 1 (WorkTargetUI) items run
+// only on the UI thread (the one that owns the tree), in the order they were
+// queued. Every item is called once with the queue's work_context, whose stop
+// event the item tests. A negative result means the item was not taken and
+// will never run; the caller then releases what it carries.
+//
+// Overlapped reads (LoadMethodOverlapped). For each list file the loader
+// opens the file, calls BindIoFile(cookie, file, request) and then starts the
+// read with QzPlatform::ReadFileOverlapped(file, ..., &request->overlapped).
+// The queue learns of the read through the platform's completion port:
+//   - in BindIoFile it calls QzPlatform::BindIoCompletionPort(file, port) with
+//     a QzPlatform::IoCompletionPort of its own (negative result on failure);
+//   - the port's PostRead(r) is then called on the loader's thread for the
+//     read; it only records r (no blocking, no reading there) and returns
+//     true, or false to refuse the read (the loader then releases it at once);
+//   - a thread of the queue later calls QzPlatform::PerformOverlappedRead(r),
+//     which reads the file and sets r.overlapped->Internal (0, or the errno of
+//     a failed read) and InternalHigh; then the queue sets the request's
+//     bytesRead to the count it returned and, when callbackKind is 1, calls
+//     callback(callbackObject, context, callbackParam). The request header
+//     leads overlapped_read, so reinterpret_cast<overlapped_read*>(
+//     r.overlapped) is the request.
+// A completion of a failed read (Internal not 0) hands no songs over and
+// releases the read; the list loads on demand later. Completions may run on
+// several threads at once; each touches only its own request. The request may
+// be freed by its callback: the queue must not touch it afterwards.
+// Before the port goes away the queue calls
+// QzPlatform::UnbindIoCompletionPort(port).
+//
+// Stopping. Stopping signals the context's stop event first, and then still
+// runs every item queued and completes every read posted, until none is
+// left; only then may its threads end. A queue that drops a posted read or a
+// queued item instead leaves the loader's copy of the tree alive, its files
+// open, and a library thread waiting for it forever (which hangs exit).
+// Items and reads that see the stop event only release what they carry.
 
 #include "datadef/QzExport.h"
 #include "datadef/host/platform/Platform.h"
@@ -52,11 +96,12 @@ public:
     // 1 UI). 0 or more when queued, negative when not (nothing is called).
     virtual int32_t QueueWorkItem(const char* name, int target, work_func fn, void* object,
                                   void* param) = 0;
-    virtual int32_t QueueDelayedWorkItem(const char* name, int target, work_func fn,
-                                         void* object, void* param, uint32_t delayMs) {
+    virtual int32_t QueueDelayedWorkItem(const char* /*name*/, int /*target*/, work_func /*fn*/,
+                                         void* /*object*/, void* /*param*/,
+                                         uint32_t /*delayMs*/) {
         return -1;
     }
-    virtual int32_t CancelWorkItems(void* object) { return 0; }
+    virtual int32_t CancelWorkItems(void* /*object*/) { return 0; }
     // Binds a file opened for overlapped reads to the queue's completion
     // handling: once a read started on it (QzPlatform::ReadFileOverlapped)
     // finishes, the queue sets the request's bytesRead and calls its callback

@@ -7,9 +7,10 @@
 //   - The lock is flock(2), exclusive, on the file FolderLock::FileName()
 //     (".qzdatadef.lock") directly in the folder, made when missing. The
 //     holder deletes it just before it lets go, so a folder at rest holds no
-//     lock file. A writer that gets the lock on a file no longer at that path
-//     (deleted or replaced meanwhile) lets go and tries again, so two writers
-//     never hold locks on two different files.
+//     lock file. A writer that was waiting on the file so deleted finds it no
+//     longer at that path once it gets the lock, lets go and tries again, so
+//     two writers never hold locks on two different files. Nobody else
+//     deletes the file.
 //   - Take it before reading anything you mean to change, and keep it until
 //     the last file (the main file) is written: a change read before the lock
 //     may be stale by the time it is saved. A player that keeps the tree in

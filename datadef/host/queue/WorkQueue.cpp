@@ -2,6 +2,10 @@
 
 #include "datadef/host/platform/Platform.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -41,6 +45,29 @@ struct CWorkQueue::Impl : QzPlatform::IoCompletionPort {
     std::thread::id owner;
     std::thread worker;
     std::vector<std::thread> ioThreads;
+    // Readable while UI items wait (see GetWakeFd); -1 when none was had.
+    int wakeFd = -1;
+    std::function<void()> wake;  // guarded by mu
+
+    // A UI item was queued onto an empty UI queue (under mu): returns the
+    // wake-up to call once mu is released.
+    std::function<void()> NoteUiItem() {
+        if (wakeFd >= 0) {
+            const uint64_t one = 1;
+            // A full counter is still readable; nothing to do on failure.
+            while (write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+            }
+        }
+        return wake;
+    }
+
+    // Makes the descriptor unreadable (under mu, before the items are taken).
+    void DrainWake() {
+        if (wakeFd < 0) return;
+        uint64_t count;
+        while (read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+        }
+    }
 
     void Run(const Item& item) {
         try {
@@ -111,6 +138,7 @@ struct CWorkQueue::Impl : QzPlatform::IoCompletionPort {
 };
 
 CWorkQueue::CWorkQueue(int ioThreads) : impl_(new Impl) {
+    impl_->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     impl_->context.stopEvent = &impl_->stopEvent;
     impl_->owner = std::this_thread::get_id();
     impl_->worker = std::thread([this] { impl_->WorkerLoop(); });
@@ -119,7 +147,10 @@ CWorkQueue::CWorkQueue(int ioThreads) : impl_(new Impl) {
         impl_->ioThreads.emplace_back([this] { impl_->IoLoop(); });
 }
 
-CWorkQueue::~CWorkQueue() { Stop(); }
+CWorkQueue::~CWorkQueue() {
+    Stop();
+    if (impl_->wakeFd >= 0) close(impl_->wakeFd);
+}
 
 const char* CWorkQueue::GetName() { return "CWorkQueue"; }
 
@@ -144,6 +175,7 @@ void CWorkQueue::Stop() {
     {
         std::unique_lock<std::mutex> lock(q.mu);
         for (;;) {
+            q.DrainWake();
             while (!q.uiItems.empty()) {
                 Item item = std::move(q.uiItems.front());
                 q.uiItems.pop_front();
@@ -177,10 +209,19 @@ int32_t CWorkQueue::QueueWorkItem(const char* name, int target, work_func fn, vo
     if (!fn || (target != WorkTargetWorker && target != WorkTargetUI)) return -1;
     try {
         Item item{name ? name : "", fn, object, param};
-        std::lock_guard<std::mutex> lock(impl_->mu);
-        if (impl_->state == State::Stopped) return -1;
-        (target == WorkTargetWorker ? impl_->workerItems : impl_->uiItems).push_back(std::move(item));
-        impl_->changed.notify_all();
+        std::function<void()> wake;
+        {
+            std::lock_guard<std::mutex> lock(impl_->mu);
+            if (impl_->state == State::Stopped) return -1;
+            std::deque<Item>& items =
+                target == WorkTargetWorker ? impl_->workerItems : impl_->uiItems;
+            const bool first = items.empty();
+            items.push_back(std::move(item));
+            if (target == WorkTargetUI && first) wake = impl_->NoteUiItem();
+            impl_->changed.notify_all();
+        }
+        // Outside the lock: the host's wake-up may call back into the queue.
+        if (wake) wake();
         return 0;
     } catch (...) {
         return -1;
@@ -203,6 +244,7 @@ int CWorkQueue::RunPending() {
     std::deque<Item> now;
     {
         std::lock_guard<std::mutex> lock(q.mu);
+        q.DrainWake();
         now.swap(q.uiItems);
     }
     for (const Item& item : now) q.Run(item);
@@ -229,6 +271,13 @@ bool CWorkQueue::RunUntil(const std::function<bool()>& done, uint32_t timeoutMs)
         q.changed.wait_until(lock, until, [&q] { return !q.uiItems.empty(); });
     }
     return done ? done() : false;
+}
+
+int CWorkQueue::GetWakeFd() { return impl_->wakeFd; }
+
+void CWorkQueue::SetWakeCallback(std::function<void()> wake) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->wake = std::move(wake);
 }
 
 work_context* CWorkQueue::Context() { return &impl_->context; }

@@ -3,8 +3,9 @@
 // A reference work queue: the host object that hands the library's loader
 // (CSongListMgr::StartLoading) a worker thread, a UI-side queue and I/O
 // completion. A Linux player, the command-line tool, the tests and the
-// benchmarks use it; a host with a main loop of its own can take it as it is
-// and call RunPending() from that loop.
+// benchmarks use it; a host with a main loop of its own can take it as it is:
+// the loop watches GetWakeFd() or is woken by SetWakeCallback(), then calls
+// RunPending().
 //
 // Threads:
 //   - the owning thread: the one that constructs the queue. It owns the tree
@@ -79,6 +80,24 @@ public:
     // round) or `timeoutMs` has passed; the last value of `done`. false at
     // once from another thread.
     bool RunUntil(const std::function<bool()>& done, uint32_t timeoutMs);
+
+    // ---- waking a main loop ----------------------------------------------
+    // Ways for a GUI main loop to learn that UI items wait, instead of
+    // calling RunPending() on a timer. Either one serves; both may be used.
+    //
+    // A descriptor for the loop to watch for reading (poll/epoll, a GLib
+    // watch, a QSocketNotifier): it becomes readable when a UI item is queued
+    // and RunPending() (or RunUntil) makes it unreadable again before it runs
+    // the items, so an item queued meanwhile makes it readable anew. The
+    // queue owns it: never read, write or close it. -1 when the system gave
+    // no descriptor.
+    int GetWakeFd();
+    // `wake` is called each time a UI item is queued while no other waits,
+    // on the thread that queues it (the worker, a completion thread, or any
+    // thread a host queues from): it must only wake the loop (post an event,
+    // write to the loop's own pipe) and never run items or touch the tree.
+    // Null removes it. Set it before the loading starts.
+    void SetWakeCallback(std::function<void()> wake);
 
     // The context the items run with, and its stop event.
     work_context* Context();

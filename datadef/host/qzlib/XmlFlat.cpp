@@ -1,5 +1,7 @@
 #include "datadef/host/qzlib/XmlFlatImpl.h"
 
+#include <cassert>
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -106,9 +108,47 @@ size_t DecodeEntities(char* v, size_t len) {
 const char* FlatElement::FindAttr(const char* name) const {
     const size_t n = AttrCount();
     const FlatAttr* a = Attrs();
+    // A reader asks for a few dozen names in elements of a few dozen
+    // attributes: the first byte settles most comparisons without a call.
     for (size_t i = 0; i < n; ++i)
-        if (std::strcmp(a[i].name, name) == 0) return a[i].value;
+        if (a[i].name[0] == name[0] && std::strcmp(a[i].name, name) == 0) return a[i].value;
     return nullptr;
+}
+
+FlatNameSet::FlatNameSet(const char* const* names, size_t count)
+    : names_(names), count_(static_cast<uint32_t>(count)) {
+    assert(count <= 32);
+    for (size_t k = 0; k < count; ++k) {
+        const size_t len = std::strlen(names[k]);
+        assert(len < 64);
+        len_[k] = static_cast<uint8_t>(len);
+        lengths_ |= uint64_t(1) << len;
+    }
+}
+
+void FlatElement::FindAttrs(const FlatNameSet& set, const char** values) const {
+    const uint32_t count = set.count_;
+    for (uint32_t k = 0; k < count; ++k) values[k] = nullptr;
+    const uint32_t all = count == 32 ? UINT32_MAX : (uint32_t(1) << count) - 1;
+    uint32_t found = 0;
+    uint32_t next = 0;
+    const size_t n = AttrCount();
+    const FlatAttr* a = Attrs();
+    for (size_t i = 0; i < n && found != all; ++i) {
+        const uint32_t len = a[i].nameLen;
+        if (len >= 64 || !((set.lengths_ >> len) & 1u)) continue;
+        uint32_t k = next;
+        uint32_t tried = 0;
+        for (; tried < count; ++tried, k = k + 1 == count ? 0 : k + 1)
+            if (set.len_[k] == len && std::memcmp(set.names_[k], a[i].name, len) == 0) break;
+        if (tried == count) continue;
+        next = k + 1 == count ? 0 : k + 1;
+        // A repeated name keeps its first value, as FindAttr finds it.
+        if (!((found >> k) & 1u)) {
+            found |= uint32_t(1) << k;
+            values[k] = a[i].value;
+        }
+    }
 }
 
 bool FlatScanner::Scan(char* text, size_t size) {

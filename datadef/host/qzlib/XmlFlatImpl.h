@@ -22,6 +22,22 @@ namespace Xml {
 
 class FlatScanner;
 
+// Names looked up together by FlatElement::FindAttrs, given in the order they
+// are usually written (at most 32, none longer than 63 bytes).
+class FlatNameSet {
+public:
+    template <size_t N>
+    explicit FlatNameSet(const char* const (&names)[N]) : FlatNameSet(names, N) {}
+    FlatNameSet(const char* const* names, size_t count);
+
+private:
+    friend class FlatElement;
+    const char* const* names_;
+    uint32_t count_;
+    uint8_t len_[32];
+    uint64_t lengths_ = 0;  // bit L: some name is L bytes long
+};
+
 struct FlatAttr {
     const char* name;   // zero-terminated
     const char* value;  // zero-terminated, entities replaced
@@ -45,6 +61,10 @@ public:
     // The value of the first attribute of that name, null when absent: what
     // the parse tree's lookup by name finds.
     const char* FindAttr(const char* name) const;
+    // FindAttr for every name of `set` in one pass over the attributes:
+    // values[k] is what FindAttr(names[k]) gives. Each attribute is tried
+    // against the name after the last one found first.
+    void FindAttrs(const FlatNameSet& set, const char** values) const;
     // XmlNode's GetAttr forms, with the same results.
     template <typename T>
     int GetAttr(const char* name, T& out) const {

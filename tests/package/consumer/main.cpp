@@ -37,6 +37,15 @@ int main() {
         return 1;
     }
     for (CSongInfoBase* s : songs) delete s;
+    // The folder's writer lock, as a player takes it: a second holder is refused.
+    {
+        QzPlatform::FolderLock first, second;
+        if (first.Lock(".", 0) != QzPlatform::FolderLockResult::Locked ||
+            second.Lock(".", 0) != QzPlatform::FolderLockResult::Busy) {
+            std::fprintf(stderr, "folder lock wrong\n");
+            return 1;
+        }
+    }
     std::printf("consumer: QzDataDef %s, %s, play list in %s\n", v, Format2String(NSF_WAVPACK).c_str(),
                 report.encoding.c_str());
     return 0;

@@ -1,0 +1,5 @@
+# Header comments are plain "//" lines above a declaration, or a "//" after
+# it on the same line; Doxygen reads them as "///" and "///<".
+s#^\([[:space:]]*\)//\([^/]\)#\1///\2#
+s#^\([[:space:]]*\)//$#\1///#
+s#\([;,{]\)[[:space:]]*//\([^/]\)#\1 ///<\2#

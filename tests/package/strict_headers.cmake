@@ -1,0 +1,26 @@
+# Compiles StrictUmbrella.cpp with -Wall -Wextra -Wpedantic -Werror, once with
+# the build's compiler and once with each other of g++ and clang++ found.
+set(compilers ${CXX})
+foreach(name g++ clang++)
+  find_program(found_${name} ${name})
+  if(found_${name})
+    get_filename_component(real ${found_${name}} REALPATH)
+    get_filename_component(real_cxx ${CXX} REALPATH)
+    if(NOT real STREQUAL real_cxx)
+      list(APPEND compilers ${found_${name}})
+    endif()
+  endif()
+endforeach()
+set(includes -I${SOURCE_ROOT})
+foreach(dir ${SYSTEM_INCLUDES})
+  list(APPEND includes -isystem ${dir})
+endforeach()
+foreach(compiler ${compilers})
+  execute_process(COMMAND ${compiler} -std=c++17 -Wall -Wextra -Wpedantic -Werror
+      -fsyntax-only ${includes} ${CMAKE_CURRENT_LIST_DIR}/StrictUmbrella.cpp
+    RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the umbrella header is not warning-free with ${compiler}")
+  endif()
+  message(STATUS "warning-free with ${compiler}")
+endforeach()
