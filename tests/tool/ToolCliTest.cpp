@@ -139,6 +139,21 @@ TEST(ToolCli, VersionHelpAndExitCodes) {
     EXPECT_EQ(2, RunProgram(QZ_GEN_PATH, {"frobnicate"}, s.Root() + "home").status);
 }
 
+// 20,000 songs step past 2038 in 32-bit add times; the generator must stay in
+// range (the sanitized build stops on a signed overflow).
+TEST(ToolCli, ALargeSyntheticFolderKeepsItsAddTimesInRange) {
+    Sample s;
+    const std::string many = s.Root() + "many/";
+    const RunResult gen = RunProgram(QZ_GEN_PATH, {"synthetic", many, "-n", "1", "-m", "20000"}, s.Root() + "home");
+    ASSERT_EQ(0, gen.status) << gen.err;
+    const QzLib::Json::Value songs = ParseJson(s.Tool({many, "songs", "默认列表", "--json"}).out);
+    ASSERT_EQ(20000u, songs["songs"].size());
+    for (const QzLib::Json::Value& song : songs["songs"]) {
+        ASSERT_GE(song["added"].asInt64(), 1420070400) << song["pos"].asInt();
+        ASSERT_LE(song["added"].asInt64(), INT32_MAX) << song["pos"].asInt();
+    }
+}
+
 TEST(ToolCli, AFullStandardOutputIsAFailure) {
     Sample s;
     RunIo full;

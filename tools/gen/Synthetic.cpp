@@ -5,6 +5,7 @@
 #include "FolderGen.h"
 #include "GenCommon.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace qzgen {
@@ -131,6 +132,16 @@ CSongInfoBase* MakeSong(Rng& r, CSongListBase* list, const Artist& artist, uint3
     return song;
 }
 
+// Add times step forward from 2015 and, past the last second a 32-bit time
+// holds, start again from 2015: a folder of a million songs spans far more
+// than 1970-2038 at these steps.
+int32_t NextAddTime(int32_t added, int step) {
+    constexpr int64_t kFirst = 1420070400;  // 2015-01-01
+    int64_t next = int64_t(added) + step;
+    if (next > INT32_MAX) next = kFirst + (next - INT32_MAX);  // step < 2^31 - kFirst
+    return static_cast<int32_t>(next);
+}
+
 }  // namespace
 
 bool MakeSyntheticFolder(const std::string& folderUtf8, const SyntheticSpec& shape, std::string* error) {
@@ -154,7 +165,8 @@ bool MakeSyntheticFolder(const std::string& folderUtf8, const SyntheticSpec& sha
             CSongListBase* list = tree.List(groups[i == 0 || i % 4 == 1 ? 0 : 1], Gbk(name));
             for (int k = 0; k < shape.songs; ++k) {
                 const Artist& a = artists[static_cast<size_t>(r.Below(static_cast<int>(artists.size())))];
-                tree.Add(list, MakeSong(r, list, a, serial++), added += 3600 + r.Below(86400));
+                added = NextAddTime(added, 3600 + r.Below(86400));
+                tree.Add(list, MakeSong(r, list, a, serial++), added);
             }
         }
         if (cd) {
