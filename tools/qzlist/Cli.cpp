@@ -43,10 +43,10 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             value = a.substr(eq + 1);
             hasValue = true;
         }
-        const OptionSpec* spec = FindOption(GlobalOptions(), name);
-        const bool global = spec != nullptr;
-        if (!spec && line.command) spec = FindOption(line.command->options, name);
-        if (!spec) {
+        const OptionSpec* opt = FindOption(GlobalOptions(), name);
+        const bool global = opt != nullptr;
+        if (!opt && line.command) opt = FindOption(line.command->options, name);
+        if (!opt) {
             if (!line.command && positional.size() < 2) {
                 // Perhaps an option of the command still to come.
                 bool known = false;
@@ -59,18 +59,18 @@ CommandLine ParseCommandLine(int argc, char** argv) {
             throw UsageError((line.command ? std::string(line.command->name) + ": " : std::string()) +
                              "unknown option " + name);
         }
-        if (spec->value && !hasValue) {
+        if (opt->value && !hasValue) {
             if (i + 1 >= argc) throw UsageError(name + " needs a value");
             value = argv[++i];
             hasValue = true;
-        } else if (!spec->value && hasValue) {
+        } else if (!opt->value && hasValue) {
             throw UsageError(name + " takes no value");
         }
         if (!global) {
-            line.options[spec->name] = value;
+            line.options[opt->name] = value;
             continue;
         }
-        const std::string n = spec->name;
+        const std::string n = opt->name;
         if (n == "--main") line.mainName = value;
         else if (n == "--method") line.method = value;
         else if (n == "--wait") line.wait = value.empty() ? std::string("x") : value;
@@ -92,15 +92,15 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         }
     }
     for (const auto& e : early) {
-        const OptionSpec* spec = line.command ? FindOption(line.command->options, e.name) : nullptr;
-        if (!spec)
+        const OptionSpec* opt = line.command ? FindOption(line.command->options, e.name) : nullptr;
+        if (!opt)
             throw UsageError((line.command ? std::string(line.command->name) + ": " : std::string()) +
                              "unknown option " + e.name);
-        if (spec->value && !e.hasValue)
-            throw UsageError("give " + e.name + " " + spec->value + " after the command, or as " + e.name + "=" +
-                             spec->value);
-        if (!spec->value && e.hasValue) throw UsageError(e.name + " takes no value");
-        line.options[spec->name] = e.value;
+        if (opt->value && !e.hasValue)
+            throw UsageError("give " + e.name + " " + opt->value + " after the command, or as " + e.name + "=" +
+                             opt->value);
+        if (!opt->value && e.hasValue) throw UsageError(e.name + " takes no value");
+        line.options[opt->name] = e.value;
     }
     if (!positional.empty()) line.folder = positional[0];
     if (positional.size() > 2) line.args.assign(positional.begin() + 2, positional.end());
@@ -112,16 +112,16 @@ Args::Args(const CommandLine& line) : command_(*line.command), args_(line.args),
 // A command asking for an option its table entry lacks is a fault of the
 // tool: the option could never be given.
 const OptionSpec& Declared(const CommandSpec& command, const std::string& name) {
-    const OptionSpec* spec = FindOption(command.options, name);
-    if (!spec) throw std::logic_error(std::string(command.name) + " asks for " + name + ", which its table entry lacks");
-    return *spec;
+    const OptionSpec* opt = FindOption(command.options, name);
+    if (!opt) throw std::logic_error(std::string(command.name) + " asks for " + name + ", which its table entry lacks");
+    return *opt;
 }
 
 bool Args::Flag(const std::string& name) { return options_.erase(Declared(command_, name).name) != 0; }
 
 bool Args::Option(const std::string& name, std::string& value) {
-    const OptionSpec* spec = &Declared(command_, name);
-    auto it = options_.find(spec->name);
+    const OptionSpec* opt = &Declared(command_, name);
+    auto it = options_.find(opt->name);
     if (it == options_.end()) return false;
     value = it->second;
     options_.erase(it);

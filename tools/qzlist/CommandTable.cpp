@@ -115,10 +115,10 @@ std::vector<CommandSpec> MakeCommands() {
     static const std::string songsJson = SongListJson("");
     static const std::string searchJson =
         SongListJson(" with \"query\": S and \"hits\": N added, and \"hit\": B in each SONG");
-    for (CommandSpec& spec : c) {
-        const std::string n = spec.name;
-        if (n == "songs" || n == "sort" || n == "shuffle" || n == "default") spec.json = songsJson.c_str();
-        if (n == "search") spec.json = searchJson.c_str();
+    for (CommandSpec& cmd : c) {
+        const std::string n = cmd.name;
+        if (n == "songs" || n == "sort" || n == "shuffle" || n == "default") cmd.json = songsJson.c_str();
+        if (n == "search") cmd.json = searchJson.c_str();
     }
     return c;
 }
