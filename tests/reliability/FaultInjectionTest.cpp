@@ -202,22 +202,7 @@ protected:
         QzLib::Dir::SetQzPath(100, work);
     }
 
-    // A main file naming lists "a" and "b" that keep files of their own,
-    // written by the library itself.
-    void WriteListFolder() {
-        TestFactory factory;
-        CSongListMgr mgr(&factory);
-        CSongListBase* top = NewList("top");
-        mgr.AddSongList(nullptr, top, 0);
-        for (const char* name : {"a", "b"}) {
-            CSongListBase* l = NewList(name);
-            top->AttachChild(l, -1);
-            FillSongs(l, 3, name);
-            l->SetLocalPath(lists);
-            l->SaveToFile(lists);
-        }
-        ASSERT_EQ(1, mgr.SaveSongListMainFile(nullptr, lists + "main.pl"));
-    }
+    void WriteListFolder() { WriteTwoListFolder(lists); }
 
     std::vector<std::string> TempLeft() {
         std::vector<QzPlatform::DirEntry> entries;

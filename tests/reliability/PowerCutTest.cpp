@@ -83,21 +83,7 @@ protected:
                   << ": power cut at each of " << steps << " steps" << std::endl;
     }
 
-    // A main file naming lists "a" and "b" that keep files of their own.
-    void WriteListFolder() {
-        TestFactory factory;
-        CSongListMgr mgr(&factory);
-        CSongListBase* top = NewList("top");
-        mgr.AddSongList(nullptr, top, 0);
-        for (const char* name : {"a", "b"}) {
-            CSongListBase* l = NewList(name);
-            top->AttachChild(l, -1);
-            FillSongs(l, 3, name);
-            l->SetLocalPath(lists);
-            l->SaveToFile(lists);
-        }
-        ASSERT_EQ(1, mgr.SaveSongListMainFile(nullptr, lists + "main.pl"));
-    }
+    void WriteListFolder() { WriteTwoListFolder(lists); }
 
     TempDir dir;
     Reports reports;  // keeps the logs of failed saves out of the log folder

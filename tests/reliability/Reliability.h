@@ -127,3 +127,30 @@ inline void ResetFolder(const std::string& folder, const std::map<std::string, s
 }
 
 }  // namespace qztest
+
+#include "support/MgrFixture.h"
+
+#include "datadef/manager/SongListMgr.h"
+
+#include <gtest/gtest.h>
+
+namespace qztest {
+
+// `lists`main.pl naming lists "a" and "b" of three songs each, which keep
+// files of their own in `lists`; written by the library itself.
+inline void WriteTwoListFolder(const std::string& lists) {
+    TestFactory factory;
+    CSongListMgr mgr(&factory);
+    CSongListBase* top = NewList("top");
+    mgr.AddSongList(nullptr, top, 0);
+    for (const char* name : {"a", "b"}) {
+        CSongListBase* l = NewList(name);
+        top->AttachChild(l, -1);
+        FillSongs(l, 3, name);
+        l->SetLocalPath(lists);
+        l->SaveToFile(lists);
+    }
+    ASSERT_EQ(1, mgr.SaveSongListMainFile(nullptr, lists + "main.pl"));
+}
+
+}  // namespace qztest
