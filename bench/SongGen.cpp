@@ -1,6 +1,10 @@
 #include "SongGen.h"
 
 #include "datadef/host/qzlog/Log.h"
+
+#include <pugixml.hpp>
+
+#include <cstring>
 #include "datadef/song/NetResource.h"
 
 #include <sys/stat.h>
@@ -182,6 +186,17 @@ std::string SongFile(size_t n) {
 size_t FileSize(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+}
+
+size_t ReadAllAttributes(pugi::xml_node node) {
+    size_t sum = 0;
+    for (pugi::xml_node e = node.first_child(); e; e = e.next_sibling()) {
+        if (e.type() != pugi::node_element) continue;
+        for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute())
+            sum += static_cast<unsigned char>(a.name()[0]) + std::strlen(a.value());
+        sum += ReadAllAttributes(e);
+    }
+    return sum;
 }
 
 }  // namespace qzbench

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace pugi {
+class xml_node;
+}
+
 namespace qzbench {
 
 // `n` new songs, owned by the caller. With `dupRate` > 0 about that share of
@@ -48,5 +52,9 @@ public:
 std::string SongFile(size_t n);
 std::string SongFileList(size_t n);  // the list name
 size_t FileSize(const std::string& path);
+
+// What a bare anchor does with a parsed document: touches every attribute of
+// every element below `node` (a sum, so the work cannot be optimised away).
+size_t ReadAllAttributes(pugi::xml_node node);
 
 }  // namespace qzbench

@@ -86,22 +86,11 @@ void Tool_Tree(benchmark::State& st) { st.SkipWithError("built without the tools
 bool MakeFolder() { return false; }
 #endif
 
-size_t ReadAll(pugi::xml_node node) {
-    size_t sum = 0;
-    for (pugi::xml_node e = node.first_child(); e; e = e.next_sibling()) {
-        if (e.type() != pugi::node_element) continue;
-        for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute())
-            sum += static_cast<unsigned char>(a.name()[0]) + std::strlen(a.value());
-        sum += ReadAll(e);
-    }
-    return sum;
-}
-
 void Parse(const std::vector<std::string>& files) {
     for (const std::string& f : files) {
         pugi::xml_document doc;
         doc.load_file(f.c_str(), pugi::parse_default, pugi::encoding_utf8);
-        benchmark::DoNotOptimize(ReadAll(doc));
+        benchmark::DoNotOptimize(ReadAllAttributes(doc));
     }
 }
 

@@ -152,17 +152,6 @@ void Background(benchmark::State& st, ListLoadingMethod method) {
 void Tree_Method1(benchmark::State& st) { Background(st, LoadMethodWorker); }
 void Tree_Method2(benchmark::State& st) { Background(st, LoadMethodOverlapped); }
 
-size_t ReadAll(pugi::xml_node node) {
-    size_t sum = 0;
-    for (pugi::xml_node e = node.first_child(); e; e = e.next_sibling()) {
-        if (e.type() != pugi::node_element) continue;
-        for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute())
-            sum += static_cast<unsigned char>(a.name()[0]) + std::strlen(a.value());
-        sum += ReadAll(e);
-    }
-    return sum;
-}
-
 void Tree_BarePugixml(benchmark::State& st) {
     const std::vector<std::string>& files = TreeFiles();
     for (auto _ : st) {
@@ -170,7 +159,7 @@ void Tree_BarePugixml(benchmark::State& st) {
             pugi::xml_document doc;
             doc.load_file(QzPlatform::NativePath(f).c_str(), pugi::parse_default,
                           pugi::encoding_utf8);
-            benchmark::DoNotOptimize(ReadAll(doc));
+            benchmark::DoNotOptimize(ReadAllAttributes(doc));
         }
     }
 }
