@@ -7,6 +7,7 @@
 // every song.
 
 #include "FuzzCommon.h"
+#include "FuzzSongList.h"
 
 #include "datadef/host/qzlib/Xml.h"
 #include "datadef/list/SongListBase.h"
@@ -20,15 +21,7 @@
 
 namespace {
 
-class FuzzList : public CSongListBase {
-public:
-    std::string SongFileText() {
-        QzLib::Xml::XmlNode doc("so");
-        QzLib::Xml::iterator root(doc);
-        SaveSongNode(root);
-        return doc.ToString();
-    }
-};
+using FuzzList = qzfuzz::SongFileList;
 
 // A song as the text of its element: equal only when every field kept in the
 // file is.

@@ -4,6 +4,7 @@
 // saving what was read never loses a song.
 
 #include "FuzzCommon.h"
+#include "FuzzSongList.h"
 
 #include "datadef/host/qzlib/Xml.h"
 #include "datadef/list/SongListBase.h"
@@ -14,14 +15,8 @@
 
 namespace {
 
-class FuzzList : public CSongListBase {
+class FuzzList : public qzfuzz::SongFileList {
 public:
-    std::string SongFileText() {
-        QzLib::Xml::XmlNode doc("so");
-        QzLib::Xml::iterator root(doc);
-        SaveSongNode(root);
-        return doc.ToString();
-    }
     std::vector<std::string> Names() {
         std::vector<std::string> out;
         for (int i = 0; CSongInfoBase* s = Access(i); ++i) out.push_back(s->GetSongName());
