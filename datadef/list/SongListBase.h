@@ -41,35 +41,14 @@ QZDATADEF_API uint32_t GetGbCodePage();
 
 class CSongListBase;
 struct ListSearchIndex;
-namespace QzListImpl {
-// Writes a renumbering that `owner` still holds pending, so that `song`, read
-// or written on its own, shows what the list's rules gave it. Compares the
-// address only: a song whose list is gone costs nothing and touches nothing.
-void ApplyPendingSerials(const CSongListBase* owner, const CSongInfoBase* song);
-
-// Songs on their way to a list, made ready off the list's thread so that
-// taking them over touches none of them: every song names `owner` as its
-// list already, none is null and none is unnumbered; `largest` is their
-// highest serial (-1 for no songs). A null owner: not made ready.
-struct ReadySongs {
-    CSongListBase* owner = nullptr;
-    int largest = -1;
-};
-// Makes `songs` ready for `owner` when none is null or unnumbered (the songs
-// are then given `owner` as their list); otherwise touches nothing and gives
-// a null owner. For songs that no list holds and no other thread reaches.
-ReadySongs MakeSongsReady(std::vector<CSongInfoBase*>& songs, CSongListBase* owner);
-// Songs made ready that no list took over name no list again, so that
-// destroying them never reaches the list they were meant for.
-void UnreadySongs(std::vector<CSongInfoBase*>& songs, const ReadySongs& ready);
-}  // namespace QzListImpl
 
 class QZDATADEF_API CSongListBase {
     // The manager reads list files and loads on demand through the protected
     // readers (main file, background loader).
     friend class CSongListMgr;
-    friend void QzListImpl::ApplyPendingSerials(const CSongListBase* owner,
-                                               const CSongInfoBase* song);
+    // The library's own hand-overs and renumbering reach the fields through
+    // it (datadef/list/SongListImpl.h); hosts have no use for it.
+    friend struct SongListInternals;
 
 public:
     CSongListBase();
@@ -243,10 +222,6 @@ protected:
     // Reads contents still on disk before a save (below SaveToFile); false
     // when neither child nodes nor songs could be read.
     bool LoadBeforeSave();
-    // AttachSongInfo of songs made ready for this list (the loader's hand-over):
-    // the same result, without touching the songs when the list holds none.
-    unsigned int AttachReadySongs(std::vector<CSongInfoBase*>& in,
-                                  const QzListImpl::ReadySongs& ready);
     // Restores a damaged list file of the list groups from the player's
     // backups, or writes an empty song file; non-zero on success.
     int RepairListFile(const std::string& path, int& nRepairMethod, int& nRepairErrCode);
