@@ -191,7 +191,7 @@ void PrintPairTable(const std::map<std::string, Run>& runs) {
                 const double libMs = Counter(*r, "lib_ms"), anchorMs = Counter(*r, "anchor_ms");
                 if (libMs >= 0) lib = Time(libMs * 1e6);
                 if (anchorMs >= 0) anchor = Time(anchorMs * 1e6);
-                std::printf("| %s | %ld | %s | %s | %s | %.2f | <= %g | %s |\n", row.what, n, kind,
+                std::printf("| %s | %ld | %s | %s | %s | %.3f | <= %g | %s |\n", row.what, n, kind,
                             lib.c_str(), anchor.c_str(), figure, row.target,
                             figure >= 0 && figure <= row.target ? "yes" : "no");
             }
@@ -256,10 +256,10 @@ std::string Cell(const Run* r, const PairRow& row) {
     char buf[96];
     const double libMs = Counter(*r, "lib_ms"), anchorMs = Counter(*r, "anchor_ms");
     if (libMs >= 0 && anchorMs >= 0)
-        std::snprintf(buf, sizeof buf, "%.2f (%s / %s) %s", figure, Time(libMs * 1e6).c_str(),
+        std::snprintf(buf, sizeof buf, "%.3f (%s / %s) %s", figure, Time(libMs * 1e6).c_str(),
                       Time(anchorMs * 1e6).c_str(), figure <= row.target ? "yes" : "**no**");
     else
-        std::snprintf(buf, sizeof buf, "%.2f %s", figure, figure <= row.target ? "yes" : "**no**");
+        std::snprintf(buf, sizeof buf, "%.3f %s", figure, figure <= row.target ? "yes" : "**no**");
     return buf;
 }
 
