@@ -34,6 +34,7 @@ public:
                                       const std::string& path, int* errCode) = 0;
 };
 
+// The table of the player core's modules by name (see above).
 class QZDATADEF_API IDataManager {
 public:
     virtual ~IDataManager();
