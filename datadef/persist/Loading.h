@@ -48,7 +48,10 @@ class CSongInfoBase;
 class CSongListBase;
 class CSongListMgr;
 
-// Told on the UI thread as the lists arrive; results are ignored.
+// Told on the UI thread as the lists arrive; results are ignored. The lists
+// passed are the live tree's, lent for the call (the tree keeps them). Not
+// owned by the manager: it must stay alive until the load completes or the
+// manager is destroyed, whichever comes first.
 class QZDATADEF_API IListLoadingListener {
 public:
     // from is always 1 (in progress), to always 2 (complete).
