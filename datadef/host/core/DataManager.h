@@ -38,8 +38,8 @@ public:
 class QZDATADEF_API IDataManager {
 public:
     virtual ~IDataManager();
-    // The module registered under `name`, or null; lent (it stays whoever
-    // registered it's). `reserved` is unused (0).
+    // The module registered under `name`, or null; lent (it stays the
+    // registrant's). `reserved` is unused (0).
     virtual IData* GetData(const char* name, int reserved) = 0;
     // Registers `module` under `name`, replacing an earlier one; null removes
     // the name. Not owned: the module must outlive its registration. Non-zero

@@ -116,7 +116,9 @@ public:
     // handling: once a read started on it (QzPlatform::ReadFileOverlapped)
     // finishes, the queue sets the request's bytesRead and calls its callback
     // (callbackKind 1) with callbackObject, the item's context and
-    // callbackParam. Negative on failure. The cookie is the queue's.
+    // callbackParam. Negative on failure. The cookie is the queue's; the
+    // request stays the loader's (the queue only reads and writes its header
+    // until the callback has been called).
     virtual int32_t BindIoFile(void** cookie, int file, overlapped_read* request) = 0;
     virtual ~IWorkQueue() {}
 };

@@ -104,7 +104,8 @@ public:
     // Null removes it. Set it before the loading starts.
     void SetWakeCallback(std::function<void()> wake);
 
-    // The context the items run with, and its stop event.
+    // The context the items run with, and its stop event; the queue's own,
+    // valid as long as the queue.
     work_context* Context();
 
 private:
