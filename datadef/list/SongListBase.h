@@ -84,7 +84,8 @@ public:
     // destroying what it owned; nothing when `other` is this node.
     virtual CSongListBase& operator=(const CSongListBase& other);
     // Destroys the songs and the non-virtual children, recursively. A virtual
-    // child outlives it (its maker destroys it).
+    // child outlives it (its maker destroys it); the copies of virtual
+    // children that copying made are this node's own and go with it.
     virtual ~CSongListBase();
 
     // ---- tree links -------------------------------------------------------
