@@ -16,12 +16,17 @@
 class CSongInfoBase;
 struct ListSearchIndex;
 
+// One search (see above). Threads: a search is used by one thread at a time;
+// it reads and marks the songs it is given, which must not change meanwhile.
 class QZDATADEF_API SearchSelectBase {
 public:
     // The text is trimmed and its ASCII letters lowered byte by byte.
     SearchSelectBase(std::string text);
+    // Copies of the prepared search.
+    ///@{
     SearchSelectBase(const SearchSelectBase& other);
     SearchSelectBase& operator=(const SearchSelectBase& other);
+    ///@}
     ~SearchSelectBase();
 
     // Sets the song's search-hit flag to whether it matches; nothing for null.
