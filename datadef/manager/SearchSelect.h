@@ -43,10 +43,12 @@ private:
     // Whether each song of the block matches, one byte per song.
     void Scan(const ListSearchIndex& index, std::vector<uint8_t>& hit) const;
     // Sets the flags of songs [from, end) from `hit`, counting the hits in
-    // `hits`. With `check`, stops at the first song whose texts are not those
-    // of the block's entry, and returns its position; else returns the end.
+    // `hits` and setting `wrote` when a flag changed. With `check`, stops at
+    // the first song whose texts are not those of the block's entry, and
+    // returns its position; else returns the end.
     size_t Apply(const std::vector<CSongInfoBase*>& songs, const ListSearchIndex& index,
-                 const std::vector<uint8_t>& hit, size_t from, bool check, int& hits) const;
+                 const std::vector<uint8_t>& hit, size_t from, bool check, int& hits,
+                 bool& wrote) const;
     // One field of a block as the walks over other readings see it.
     struct FieldReadings;
     // The fields with other readings, for the songs not yet hit.
