@@ -4,7 +4,8 @@
 // size. With --plot DIR it also writes, per family and side of the plot, a
 // data file of n against time in milliseconds.
 //
-//   qz_bench_table results.json [--plot DIR]
+//   qz_bench_table results.json... [--plot DIR]
+//   qz_bench_table results.json... --before OLD.json...   (the paired rows of both)
 
 #include <json/json.h>
 
@@ -190,7 +191,7 @@ void PrintPairTable(const std::map<std::string, Run>& runs) {
                 const double libMs = Counter(*r, "lib_ms"), anchorMs = Counter(*r, "anchor_ms");
                 if (libMs >= 0) lib = Time(libMs * 1e6);
                 if (anchorMs >= 0) anchor = Time(anchorMs * 1e6);
-                std::printf("| %s | %ld | %s | %s | %s | %.2f | <= %g | %s |\n", row.what, n, kind,
+                std::printf("| %s | %ld | %s | %s | %s | %.3f | <= %g | %s |\n", row.what, n, kind,
                             lib.c_str(), anchor.c_str(), figure, row.target,
                             figure >= 0 && figure <= row.target ? "yes" : "no");
             }
@@ -226,12 +227,9 @@ void WritePlotData(const std::map<std::string, Run>& runs, const std::string& di
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s results.json [--plot DIR]\n", argv[0]);
-        return 2;
-    }
-    std::ifstream in(argv[1]);
+// The runs of a benchmark JSON output; false when it cannot be read.
+bool ReadFile(const char* path, std::map<std::string, Run>& runs) {
+    std::ifstream in(path);
     std::stringstream raw;
     raw << in.rdbuf();
     // A counter's coefficient of variation over repetitions is NaN when the
@@ -243,10 +241,80 @@ int main(int argc, char** argv) {
     Json::CharReaderBuilder builder;
     std::string errors;
     if (!in || !Json::parseFromStream(builder, json, &root, &errors)) {
-        std::fprintf(stderr, "cannot read %s: %s\n", argv[1], errors.c_str());
-        return 1;
+        std::fprintf(stderr, "cannot read %s: %s\n", path, errors.c_str());
+        return false;
     }
-    const std::map<std::string, Run> runs = ReadRuns(root);
+    runs = ReadRuns(root);
+    return true;
+}
+
+// One cell of the comparison: the ratio, both times, and whether the target
+// is met.
+std::string Cell(const Run* r, const PairRow& row) {
+    if (!r) return "not run";
+    const double figure = Counter(*r, row.counter);
+    char buf[96];
+    const double libMs = Counter(*r, "lib_ms"), anchorMs = Counter(*r, "anchor_ms");
+    if (libMs >= 0 && anchorMs >= 0)
+        std::snprintf(buf, sizeof buf, "%.3f (%s / %s) %s", figure, Time(libMs * 1e6).c_str(),
+                      Time(anchorMs * 1e6).c_str(), figure <= row.target ? "yes" : "**no**");
+    else
+        std::snprintf(buf, sizeof buf, "%.3f %s", figure, figure <= row.target ? "yes" : "**no**");
+    return buf;
+}
+
+// The paired rows of two runs side by side, at every size of the later one.
+void PrintCompare(const std::map<std::string, Run>& before, const std::map<std::string, Run>& after) {
+    const std::vector<long> sizes = PairSizes(after);
+    std::printf("| figure | songs' kind | target |");
+    for (const long n : sizes) std::printf(" %ld before | %ld after |", n, n);
+    std::printf("\n|---|---|---|");
+    for (size_t i = 0; i < sizes.size(); ++i) std::printf("---|---|");
+    std::printf("\n");
+    for (const PairRow& row : kPairRows)
+        for (const char* kind : {"base", "play"}) {
+            if (std::string(row.family) == "Pair_PlayVsBase" && std::string(kind) == "base")
+                continue;
+            std::printf("| %s | %s | <= %g |", row.what, kind, row.target);
+            for (const long n : sizes)
+                std::printf(" %s | %s |", Cell(FindPair(before, row.family, kind, n), row).c_str(),
+                            Cell(FindPair(after, row.family, kind, n), row).c_str());
+            std::printf("\n");
+        }
+}
+
+int main(int argc, char** argv) {
+    // Several outputs (say, one process per size) are read as one: a run named
+    // in a later file replaces the earlier one.
+    std::map<std::string, Run> runs, before;
+    std::string plotDir;
+    bool compare = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        std::map<std::string, Run>* into = &runs;
+        if ((arg == "--plot" || arg == "--before") && i + 1 < argc) {
+            if (arg == "--plot") {
+                plotDir = argv[++i];
+                continue;
+            }
+            compare = true;
+            into = &before;
+            ++i;
+        }
+        std::map<std::string, Run> more;
+        if (!ReadFile(argv[i], more)) return 1;
+        for (auto& r : more) (*into)[r.first] = r.second;
+    }
+    if (runs.empty()) {
+        std::fprintf(stderr,
+                     "usage: %s results.json... [--plot DIR] [--before OLD.json]...\n", argv[0]);
+        return 2;
+    }
+    if (compare) {
+        // Only the paired rows, before and after.
+        PrintCompare(before, runs);
+        return 0;
+    }
 
     std::printf("| # figure | library | anchor | ratio | target | met |\n");
     std::printf("|---|---|---|---|---|---|\n");
@@ -291,7 +359,6 @@ int main(int argc, char** argv) {
 
     PrintPairTable(runs);
 
-    for (int i = 2; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--plot") WritePlotData(runs, argv[i + 1]);
+    if (!plotDir.empty()) WritePlotData(runs, plotDir);
     return 0;
 }
