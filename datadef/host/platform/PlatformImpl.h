@@ -20,6 +20,9 @@ void MarkSystemBound(int fd);
 // with errno set when the system refuses it. Only on Windows: elsewhere no
 // file is ever so associated.
 bool StartSystemRead(int fd, void* buf, uint32_t n, Overlapped* ov);
+// Lowers the calling thread as far as the system lets an unprivileged
+// process (the idle thread).
+void LowerThisThread();
 // The system's own debugger output for a trace line (none on POSIX).
 void SystemTrace(const char* text);
 

@@ -1,6 +1,7 @@
 #include "datadef/host/platform/Platform.h"
 
 #include "datadef/host/platform/NoDestructorImpl.h"
+#include "datadef/host/platform/PlatformImpl.h"
 
 #include <pthread.h>
 #include <sched.h>
@@ -11,8 +12,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace QzPlatform {
 
@@ -108,10 +107,7 @@ WaitResult WaitForAny(const std::vector<const Event*>& events, uint32_t timeoutM
     return any ? WaitResult::Signaled : WaitResult::Timeout;
 }
 
-namespace {
-
-// Lowers the calling thread as far as the system lets an unprivileged
-// process: the idle policy where there is one, else the weakest nice value.
+// The idle policy where there is one, else the weakest nice value.
 void LowerThisThread() {
 #ifdef SCHED_IDLE
     sched_param param{};
@@ -120,28 +116,6 @@ void LowerThisThread() {
 #endif
     // On Linux the nice value belongs to the thread named by its id.
     setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 19);
-}
-
-}  // namespace
-
-bool StartIdleThread(std::function<void()> fn) {
-    if (!fn) return false;
-    try {
-        std::thread worker([fn = std::move(fn)]() mutable {
-            LowerThisThread();
-            try {
-                fn();
-            } catch (...) {
-                // Nobody joins this thread: an escaping exception would end
-                // the process.
-                OutputDebugString("QzPlatform: idle thread ended by an exception\n");
-            }
-        });
-        worker.detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
 }
 
 uint32_t GetTickCount() {
