@@ -106,7 +106,7 @@ public:
     virtual int Mkdir(const char* path, FileMode mode);
     virtual int Rmdir(const char* path);
     virtual IoCount PWrite(int fd, const void* buf, size_t n, FileOffset offset);
-    // `whence` is SEEK_SET, SEEK_CUR or SEEK_END (<cstdio>).
+    // `whence` is SEEK_SET, SEEK_CUR or SEEK_END, as for fseek.
     virtual FileOffset Lseek(int fd, FileOffset offset, int whence);
     virtual int Fstat(int fd, FileInfo* info);
     // A rename that fails with EEXIST when `to` exists.
