@@ -90,13 +90,11 @@ struct QZDATADEF_API loading_result {
     std::string fullName;           // its full name when the copy was made
     std::vector<CSongInfoBase*> songs;
     bool final = false;
-    // Set when the background side made the songs ready for `list`, so that
-    // handing them over touches none of them on the UI thread.
-    QzListImpl::ReadySongs ready;
 
     loading_result() = default;
-    // Songs that no list took over are destroyed with the record.
-    ~loading_result();
+    // Songs that no list took over are destroyed with the record. Virtual:
+    // the library posts records of its own kind that carry more.
+    virtual ~loading_result();
     loading_result(const loading_result&) = delete;
     loading_result& operator=(const loading_result&) = delete;
 };

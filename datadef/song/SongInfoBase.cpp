@@ -2,6 +2,7 @@
 
 #include "datadef/host/qzlib/StringUtility.h"
 #include "datadef/list/SongListBase.h"
+#include "datadef/list/SongListImpl.h"
 #include "datadef/song/MediaCode.h"
 #include "datadef/song/NetResource.h"
 #include "datadef/song/TResInfo.h"

@@ -9,6 +9,7 @@
 #include "datadef/host/qzlib/XmlFlatImpl.h"
 #include "datadef/host/qzlib/XmlValueImpl.h"
 #include "datadef/list/SongListBase.h"
+#include "datadef/list/SongListImpl.h"
 #include "datadef/song/MediaCode.h"
 #include "datadef/song/NetResource.h"
 
