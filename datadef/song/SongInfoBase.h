@@ -201,8 +201,7 @@ public:
     // Each setter stores the pointer and so takes ownership of it; it does NOT
     // destroy the resource the slot held before, which stays the caller's to
     // destroy. Null empties the slot. Each getter lends the slot's resource
-    // (the song keeps it; null when empty), except GetWMV, which always gives
-    // null (the WMV slot is reached only by copying and the song's XML).
+    // (the song keeps it; null when empty).
     ///@{
     CNetResource* GetWMA() const;
     void SetWMA(CNetResource* res);
@@ -423,6 +422,9 @@ private:
 
     void Clear();
     void CopyData(const CSongInfoBase& src);
+    // Every writer of the name, artist, album or search-hit flag calls this:
+    // a song that a search block took in counts the change (SongChanges.h).
+    void NoteSearchChange();
     void SaveOneNetRes(QzLib::Xml::XmlNode& node, CNetResource* res) const;
     void SaveOneCloudRes(QzLib::Xml::XmlNode& node, CCloudResource* res) const;
     void SaveOneLocalRes(QzLib::Xml::XmlNode& node, CLocalResource* res) const;
@@ -433,6 +435,8 @@ private:
     std::string songName;
     std::string album;
     int searchHit;
+    // Set once a search block has taken the song's texts; never cleared.
+    bool inSearchBlock;
     std::string rid;
     uint32_t artistId;
     uint32_t albumId;

@@ -692,11 +692,13 @@ static_assert(SA_FEETYPE < 64 && RA_COUNT <= 64, "attribute ids fit a 64-bit mas
 void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
     // The element itself: the iterator is this call's own copy.
     XmlNode& node = *it;
+    NoteSearchChange();
     ReadElement(TreeElement{node});
     ChildLoad(node);
 }
 
 void CSongInfoBase::LoadFromFlat(const QzLib::Xml::FlatElement& element) {
+    NoteSearchChange();
     ReadElement(PlainElement{element});
 }
 
