@@ -57,18 +57,13 @@ bool IsValidGb(const char* text, size_t n, bool fourByte) {
 }
 
 std::string NativePath(const std::string& gbkPath) {
-#if defined(_WIN32)
-    const char foreign = '/', native = '\\';
-#else
-    const char foreign = '\\', native = '/';
-#endif
-    std::string path;
+    std::string native;
     // Convert first: a GBK trail byte may be 0x5C, which is not a separator.
-    if (!GbkToUtf8(gbkPath, path)) path = gbkPath;
-    for (char& c : path) {
-        if (c == foreign) c = native;
+    if (!GbkToUtf8(gbkPath, native)) native = gbkPath;
+    for (char& c : native) {
+        if (c == '\\') c = '/';
     }
-    return path;
+    return native;
 }
 
 }  // namespace QzPlatform
