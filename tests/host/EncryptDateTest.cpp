@@ -44,8 +44,7 @@ TEST(Music_CheckIsEncryptedA, RecognisesOnlyTheContainerHeader) {
 
 TEST(DateTime, HoldsTheCurrentLocalDate) {
     std::time_t now = std::time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
+    const std::tm local = *std::localtime(&now);  // no other thread reads the clock here
     QzLib::Time::DateTime date;
     // Unless midnight passed between the two readings.
     if (date.GetDay() == local.tm_mday) {

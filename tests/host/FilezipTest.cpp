@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
-#include <sys/stat.h>
-
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,8 +14,8 @@ using QzLib::Filezip::UnCompress;
 namespace {
 
 bool Exists(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    std::error_code ec;
+    return std::filesystem::exists(qztest::FsPath(path), ec);
 }
 
 // GBK name of a list file: 播放列表-列表组1.pl. On disk it is UTF-8.
@@ -108,7 +107,7 @@ void MakeArchive(const std::string& path, const std::vector<std::string>& names)
 TEST(Filezip, ExtractionNeverWritesOutsideTheFolder) {
     qztest::TempDir dir;
     const std::string target = dir.path() + "target/";
-    ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(qztest::FsPath(target)));
     const std::vector<std::vector<std::string>> hostile = {
         {"ok.pl", "../escaped.pl"},
         {"sub/../../escaped.pl"},

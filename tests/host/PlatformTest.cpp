@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -377,6 +380,15 @@ TEST(PlatformEvents, WaitForAll) {
 
 TEST(PlatformThreads, IdleThreadRunsAtLowestPriority) {
     QP::Event done;
+#ifdef _WIN32
+    std::atomic<int> priority{0};
+    ASSERT_TRUE(QP::StartIdleThread([&] {
+        priority = GetThreadPriority(GetCurrentThread());
+        done.Set();
+    }));
+    ASSERT_TRUE(done.Wait(5000));
+    EXPECT_EQ(THREAD_PRIORITY_IDLE, priority.load());
+#else
     std::atomic<int> policy{-1};
     std::atomic<int> nice{0};
     ASSERT_TRUE(QP::StartIdleThread([&] {
@@ -387,6 +399,7 @@ TEST(PlatformThreads, IdleThreadRunsAtLowestPriority) {
     }));
     ASSERT_TRUE(done.Wait(5000));
     EXPECT_TRUE(policy == SCHED_IDLE || nice == 19) << policy << " " << nice;
+#endif
     EXPECT_FALSE(QP::StartIdleThread(nullptr));
 
     // An exception in the body must not end the process.

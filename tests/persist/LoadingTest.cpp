@@ -6,10 +6,9 @@
 #include "LoadingFixture.h"
 
 #include "datadef/host/queue/WorkQueue.h"
+#include "support/Process.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -730,7 +729,7 @@ TEST_F(LoadingCancelThreaded, ExitWhileTheDrainWaitsForAReadThatNeverEnds) {
     Build(RealTree());
     EXPECT_EXIT(
         {
-            alarm(20);  // a hung exit ends by the signal, not with status 0
+            qztest::EndProcessAfter(20);  // a hung exit ends so, not with status 0
             TraceRecorder trace;
             GatedEnv gate;  // never opened
             QzPlatform::SetEnv(&gate);

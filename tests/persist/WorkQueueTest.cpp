@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <poll.h>
+#endif
 
 #include <atomic>
 #include <mutex>
@@ -93,9 +96,16 @@ TEST(WorkQueueThreaded, WorkerRunsInOrderAndUiWaitsForThePump) {
     EXPECT_EQ(2u, uiIds.size());
 }
 
+// Whether the loop would be woken: the descriptor readable, or on Windows
+// the event behind it signaled.
 bool Readable(int fd, int timeoutMs) {
+#ifdef _WIN32
+    HANDLE event = reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd));
+    return WaitForSingleObject(event, static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0;
+#else
     pollfd watch{fd, POLLIN, 0};
     return poll(&watch, 1, timeoutMs) == 1 && (watch.revents & POLLIN);
+#endif
 }
 
 TEST(WorkQueueThreaded, WakeDescriptorIsReadableWhileUiItemsWait) {

@@ -14,11 +14,7 @@
 // name moved by an unsynced rename comes back with the contents it had.
 
 #include "datadef/host/platform/Platform.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "support/TempDir.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -93,7 +89,7 @@ public:
             dirs_[dir->second] = Entries(dir->second);
         } else {
             auto file = fileOf_.find(fd);
-            if (file != fileOf_.end()) data_[file->second] = ReadAll(fd);
+            if (file != fileOf_.end()) data_[file->second] = ReadAll(file->second);
         }
         return rc;
     }
@@ -152,9 +148,9 @@ private:
         return p;
     }
     bool Under(const std::string& p) const { return p.rfind(root_ + "/", 0) == 0 || p == root_; }
-    static bool Exists(const std::string& p) {
-        struct stat st;
-        return ::stat(p.c_str(), &st) == 0;
+    bool Exists(const std::string& p) {
+        QzPlatform::FileInfo info;
+        return EnvWrapper::Stat(p.c_str(), &info) == 0;
     }
     // Counts a step that changes the disk; true when the power is gone.
     bool Step() {
@@ -178,28 +174,28 @@ private:
         live_.erase(from);
         live_[to] = id;
     }
-    // The file's bytes, through a descriptor of its own: the one synced may
-    // be open for writing only.
-    static std::string ReadAll(int fd) {
+    // The bytes of the file with this identity, through a descriptor of its
+    // own: the one synced may be open for writing only.
+    std::string ReadAll(long id) {
         std::string out;
-        const int in = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) return out;
-        char buf[65536];
-        for (off_t at = 0;;) {
-            const ssize_t r = ::pread(in, buf, sizeof buf, at);
-            if (r <= 0) break;
-            out.append(buf, static_cast<size_t>(r));
-            at += r;
+        for (const auto& [path, liveId] : live_) {
+            if (liveId != id) continue;
+            const int in = EnvWrapper::Open(path.c_str(), QzPlatform::kOpenRead, 0);
+            if (in < 0) return out;
+            char buf[65536];
+            for (QzPlatform::IoCount r; (r = EnvWrapper::Read(in, buf, sizeof buf)) > 0;)
+                out.append(buf, static_cast<size_t>(r));
+            EnvWrapper::Close(in);
+            break;
         }
-        ::close(in);
         return out;
     }
     // The names in a folder now, each with its identity.
     Folder Entries(const std::string& folder) {
         Folder out;
         std::error_code ec;
-        for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
-            const std::string name = e.path().filename().string();
+        for (const auto& e : std::filesystem::directory_iterator(FsPath(folder), ec)) {
+            const std::string name = e.path().filename().u8string();
             const bool isDir = e.is_directory(ec);
             out[name] = Entry{isDir, isDir ? 0 : IdOf(folder + "/" + name)};
         }
@@ -212,7 +208,7 @@ private:
             if (entry.isDir) {
                 SnapshotFolder(path);
             } else {
-                std::ifstream in(path, std::ios::binary);
+                std::ifstream in(FsPath(path), std::ios::binary);
                 data_[entry.id].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             }
         }
@@ -223,9 +219,9 @@ private:
         const Folder durable = dirs_.count(folder) ? dirs_[folder] : Folder();
         std::error_code ec;
         std::vector<std::filesystem::path> present;
-        for (const auto& e : std::filesystem::directory_iterator(folder, ec)) present.push_back(e.path());
+        for (const auto& e : std::filesystem::directory_iterator(FsPath(folder), ec)) present.push_back(e.path());
         for (const auto& path : present) {
-            auto it = durable.find(path.filename().string());
+            auto it = durable.find(path.filename().u8string());
             const bool keepDir = it != durable.end() && it->second.isDir &&
                                  std::filesystem::is_directory(path, ec);
             if (!keepDir) std::filesystem::remove_all(path, ec);
@@ -233,11 +229,11 @@ private:
         for (const auto& [name, entry] : durable) {
             const std::string path = folder + "/" + name;
             if (entry.isDir) {
-                std::filesystem::create_directory(path, ec);
+                std::filesystem::create_directory(FsPath(path), ec);
                 Rebuild(path);
                 continue;
             }
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
             auto bytes = data_.find(entry.id);
             if (bytes != data_.end()) out << bytes->second;
         }

@@ -163,6 +163,13 @@ std::string CurrentExecutable() {
     return Utf8(path.data(), n);
 }
 
+void EndProcessAfter(int seconds) {
+    std::thread([seconds] {
+        Sleep(static_cast<DWORD>(seconds) * 1000);
+        TerminateProcess(GetCurrentProcess(), 128 + 14);
+    }).detach();
+}
+
 long PeakMemoryMb() {
     PROCESS_MEMORY_COUNTERS counters{};
     counters.cb = sizeof(counters);
@@ -244,6 +251,8 @@ std::string CurrentExecutable() {
     path.resize(n > 0 ? static_cast<size_t>(n) : 0);
     return path;
 }
+
+void EndProcessAfter(int seconds) { alarm(static_cast<unsigned>(seconds)); }
 
 long PeakMemoryMb() {
     struct rusage usage;

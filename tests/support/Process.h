@@ -41,6 +41,9 @@ long CurrentProcessId();
 std::string CurrentExecutable();
 // The most memory this process has held at once (resident set), in MiB.
 long PeakMemoryMb();
+// Ends this process (not with status 0) `seconds` from now, however it is
+// busy then: SIGALRM on POSIX, a watchdog thread on Windows.
+void EndProcessAfter(int seconds);
 // Sleeps at least `us` microseconds (finer than the system's timer on Windows).
 void SleepMicroseconds(long us);
 
