@@ -28,6 +28,9 @@ class FlatElement;
 namespace QzSongXml {
 struct FlatReader;
 }  // namespace QzSongXml
+namespace QzSorting {
+struct KeyReader;
+}  // namespace QzSorting
 
 // Where a song came from: the group above its former list and that list.
 // Kept in the song's XML as "parentgroup" and "parentlist".
@@ -416,6 +419,9 @@ private:
     friend class CSongListBase;
     // The list files' reader reads elements without a parse tree as well.
     friend struct QzSongXml::FlatReader;
+    // Sorting reads a whole list's keys in place, fetching songs ahead of use
+    // (datadef/manager/).
+    friend struct QzSorting::KeyReader;
     void LoadFromFlat(const QzLib::Xml::FlatElement& element);
     // LoadFromXml's reading of the base fields, from either form of element.
     template <class Element>
