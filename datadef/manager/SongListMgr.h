@@ -124,8 +124,9 @@ public:
     // or, with a null parent, makes it the only top-level list (the old ones
     // are destroyed). The tree takes `list` over only on ListNameOk; on any
     // other result it stays the caller's. ListNameExist: a sibling has the
-    // name; ListNameInvalid: the name cannot stand as a file name;
-    // ListNameFailed: invalid manager or null list (alerted).
+    // name; ListNameInvalid: the name cannot stand as a file name (an empty
+    // name included: QzLib::StringUtility::IsValidPath); ListNameFailed:
+    // invalid manager, null list, or `parent` inside `list` (alerted).
     enListNameErrCode AddSongList(CSongListBase* parent, CSongListBase* list, int pos);
     // Renames `list` and its files (and those below it). ListNameOk,
     // ListNameExist (also for its own name), ListNameInvalid, ListNameFailed.
@@ -264,8 +265,8 @@ public:
     // direction `asc`; no validity check.
     void SortSongInfos(std::vector<CSongInfoBase*>& songs, uint32_t& sortType, int& asc);
     // Sorts the list's songs but the first `head` and the last `tail` (left
-    // in place), and records the sort on the list. 1; 0 for SongSortRandom or
-    // a null list (alerted). No validity check.
+    // in place), and records the sort on the list. 1; 0 with nothing done for
+    // SongSortRandom, 0 alerted for a null list. No validity check.
     int SortSongInfosInSpecialArea(CSongListBase* list, const uint32_t& sortType, int asc,
                                    uint32_t head, uint32_t tail);
     // Removes and destroys the songs that play what another one plays (by
