@@ -99,8 +99,8 @@ public:
     ///@}
     ///@{
     // The song being played; not owned (as a rule one of the list's songs),
-    // null for none. A song that is destroyed stops being any list's playing
-    // item.
+    // null for none. A CPlaySongInfo that is destroyed stops being any list's
+    // playing item; a song of another kind must be unset before it goes.
     CSongInfoBase* GetPlayingItem() const { return playingItem; }
     void SetPlayingItem(CSongInfoBase* song);
     ///@}

@@ -84,7 +84,8 @@ public:
     // destroying what it owned; nothing when `other` is this node.
     virtual CSongListBase& operator=(const CSongListBase& other);
     // Destroys the songs and the non-virtual children, recursively. A virtual
-    // child outlives it (its maker destroys it).
+    // child outlives it (its maker destroys it); the copies of virtual
+    // children that copying made are this node's own and go with it.
     virtual ~CSongListBase();
 
     // ---- tree links -------------------------------------------------------
@@ -381,9 +382,10 @@ public:
     static std::string GetCdListDirPath();
 
 protected:
-    // Empties the node for reuse: songs and non-virtual children destroyed,
-    // names, path, properties and flags back to their defaults (the index,
-    // noSave, read-only, upstream, serial counter and loading state stay).
+    // Empties the node for reuse: songs and non-virtual children destroyed
+    // (virtual ones only let go), the index emptied, names, path, parent,
+    // properties and flags back to their defaults (noSave, read-only, the
+    // index flag, upstream, serial counter and loading state stay).
     void Clear();
     // Clear, then the deep copy of `other` (see the copy constructor).
     void CopyData(const CSongListBase& other);

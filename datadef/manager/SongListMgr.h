@@ -264,8 +264,8 @@ public:
     // direction `asc`; no validity check.
     void SortSongInfos(std::vector<CSongInfoBase*>& songs, uint32_t& sortType, int& asc);
     // Sorts the list's songs but the first `head` and the last `tail` (left
-    // in place), and records the sort on the list. 1; 0 for SongSortRandom or
-    // a null list (alerted). No validity check.
+    // in place), and records the sort on the list. 1; 0 with nothing done for
+    // SongSortRandom, 0 alerted for a null list. No validity check.
     int SortSongInfosInSpecialArea(CSongListBase* list, const uint32_t& sortType, int asc,
                                    uint32_t head, uint32_t tail);
     // Removes and destroys the songs that play what another one plays (by

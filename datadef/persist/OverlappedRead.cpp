@@ -11,7 +11,6 @@
 #include "datadef/manager/SongListMgr.h"
 #include "datadef/persist/LoadingImpl.h"
 
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -108,7 +107,7 @@ overlapped_read* overlapped_read::Create() {
 }
 
 bool overlapped_read::StartRead(overlapped_read* read, const std::string& path) {
-    read->file = QzPlatform::OpenFile(path, O_RDONLY);
+    read->file = QzPlatform::OpenFile(path, QzPlatform::kOpenRead | QzPlatform::kOpenOverlapped);
     if (read->file < 0) {
         read->lastError = OpenError(errno);
         // A file that could not be opened for want of descriptors is not

@@ -201,8 +201,7 @@ public:
     // Each setter stores the pointer and so takes ownership of it; it does NOT
     // destroy the resource the slot held before, which stays the caller's to
     // destroy. Null empties the slot. Each getter lends the slot's resource
-    // (the song keeps it; null when empty), except GetWMV, which always gives
-    // null (the WMV slot is reached only by copying and the song's XML).
+    // (the song keeps it; null when empty).
     ///@{
     CNetResource* GetWMA() const;
     void SetWMA(CNetResource* res);
