@@ -421,7 +421,9 @@ private:
     // Sorting reads a whole list's keys in place, fetching songs ahead of use
     // (datadef/manager/).
     friend struct QzSorting::KeyReader;
-    void LoadFromFlat(const QzLib::Xml::FlatElement& element);
+    // The positions (below 64) of the element's attributes whose names the
+    // base part does not read: where a kind's own attributes are.
+    uint64_t LoadFromFlat(const QzLib::Xml::FlatElement& element);
     // LoadFromXml's reading of the base fields, from either form of element.
     template <class Element>
     void ReadElement(const Element& node);
