@@ -28,6 +28,9 @@ class FlatElement;
 namespace QzSongXml {
 struct FlatReader;
 }  // namespace QzSongXml
+namespace QzSorting {
+struct KeyReader;
+}  // namespace QzSorting
 
 // Where a song came from: the group above its former list and that list.
 // Kept in the song's XML as "parentgroup" and "parentlist".
@@ -415,7 +418,12 @@ private:
     friend class CSongListBase;
     // The list files' reader reads elements without a parse tree as well.
     friend struct QzSongXml::FlatReader;
-    void LoadFromFlat(const QzLib::Xml::FlatElement& element);
+    // Sorting reads a whole list's keys in place, fetching songs ahead of use
+    // (datadef/manager/).
+    friend struct QzSorting::KeyReader;
+    // The positions (below 64) of the element's attributes whose names the
+    // base part does not read: where a kind's own attributes are.
+    uint64_t LoadFromFlat(const QzLib::Xml::FlatElement& element);
     // LoadFromXml's reading of the base fields, from either form of element.
     template <class Element>
     void ReadElement(const Element& node);
