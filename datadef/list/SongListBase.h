@@ -13,6 +13,13 @@
 #include <unordered_map>
 #include <vector>
 
+// <windows.h> (with its common dialogs) makes GetSaveFileName a macro for
+// GetSaveFileNameA or GetSaveFileNameW; it is set aside while the class is
+// declared, and members under the A and W names forward to the real one for
+// a host that includes <windows.h> before or after this header.
+#pragma push_macro("GetSaveFileName")
+#undef GetSaveFileName
+
 class CSongInfoBase;
 class CSongListMgr;
 // Opaque weak handle to a play list; the handle table of the manager gives it
@@ -334,6 +341,12 @@ public:
     // The list file's name made from the full name ("a-b-c.pl", GBK); "" for
     // a list without a full name.
     std::string GetSaveFileName();
+#ifdef _WIN32
+    // GetSaveFileName under the name <windows.h> gives it (ANSI form).
+    std::string GetSaveFileNameA() { return GetSaveFileName(); }
+    // GetSaveFileName under the name <windows.h> gives it (UNICODE form).
+    std::string GetSaveFileNameW() { return GetSaveFileName(); }
+#endif
     // Deletes the list's file in `folder`; nothing for an empty folder or a
     // list without a file name. Not reported.
     void DeleteListFile(const std::string& folder);
@@ -552,3 +565,5 @@ private:
     // search (datadef/list/SearchText.h); never copied.
     ListSearchIndex* searchIndex = nullptr;
 };
+
+#pragma pop_macro("GetSaveFileName")

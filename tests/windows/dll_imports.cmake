@@ -3,6 +3,7 @@
 # winpthreads) is linked in statically. Reads the import table with objdump
 # and fails on any DLL that is not part of the system.
 #   cmake -DOBJDUMP=... -DDLL=... -P dll_imports.cmake
+cmake_minimum_required(VERSION 3.16)
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "objdump -p ${DLL} failed (${rc})")
