@@ -28,6 +28,10 @@ struct XmlDocument {
     pugi::xml_document doc;
     std::string lastError;
     bool outOfMemory = false;  // the load that made it ran out of memory
+    // Whether elements nest deep enough to be written without indentation.
+    // Known as a document is built (no element can be taken away); a loaded
+    // one is measured when it is written.
+    enum class Depth { Shallow, Deep, Unknown } depth = Depth::Shallow;
 };
 
 namespace {
@@ -397,11 +401,24 @@ struct StringWriter : pugi::xml_writer {
 constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n";
 constexpr char kDeclaration18030[] = "<?xml version=\"1.0\" encoding=\"GB18030\"?>\n";
 
-// Indentation grows with depth; a deeply nested document is written without it
-// so that its size stays that of its content.
-unsigned SaveFlags(const pugi::xml_document& doc) {
-    return pugi::format_no_declaration |
-           (MaxDepth(doc, 64) >= 64 ? pugi::format_raw : pugi::format_indent);
+// Indentation grows with depth; a document nested this deep is written without
+// it so that its size stays that of its content.
+constexpr size_t kRawDepth = 64;
+
+// Whether `node` lies kRawDepth levels down (the root is level 1): a walk up
+// of at most that many steps.
+bool ReachesRawDepth(pugi::xml_node node) {
+    size_t level = 0;
+    for (pugi::xml_node n = node; n && n.type() != pugi::node_document; n = n.parent())
+        if (++level >= kRawDepth) return true;
+    return false;
+}
+
+unsigned SaveFlags(const XmlDocument& doc) {
+    const bool deep = doc.depth == XmlDocument::Depth::Unknown
+                          ? MaxDepth(doc.doc, kRawDepth) >= kRawDepth
+                          : doc.depth == XmlDocument::Depth::Deep;
+    return pugi::format_no_declaration | (deep ? pugi::format_raw : pugi::format_indent);
 }
 
 // pugixml's output gathered into large writes to a file; after a failed write
@@ -468,6 +485,7 @@ XmlNode::XmlNode(const std::string& tag) : XmlNode(tag.c_str()) {}
 int XmlNode::LoadBytes(std::string bytes) {
     try {
         auto doc = std::make_shared<XmlDocument>();
+        doc->depth = XmlDocument::Depth::Unknown;
         switch (DetectEncoding(bytes)) {
             case SourceEncoding::Gbk: doc->buffer.swap(bytes); break;
             case SourceEncoding::Utf8: doc->buffer = Utf8ToGbkLossy(bytes); break;
@@ -1135,7 +1153,7 @@ std::string XmlNode::ToString() const {
     if (!root) return std::string();
     StringWriter writer;
     writer.text = kDeclaration;
-    doc_->doc.save(writer, "\t", SaveFlags(doc_->doc), pugi::encoding_utf8);
+    doc_->doc.save(writer, "\t", SaveFlags(*doc_), pugi::encoding_utf8);
     FourByteFinder finder;
     finder.Feed(writer.text.data() + (sizeof kDeclaration - 1), writer.text.size() - (sizeof kDeclaration - 1));
     if (finder.Found()) writer.text.replace(0, sizeof kDeclaration - 1, kDeclaration18030);
@@ -1146,7 +1164,7 @@ int XmlNode::WriteFile(const std::string& path, bool sync) const {
     // The text goes to the file as it is made, without a copy of the whole.
     try {
         if (!doc_->doc.document_element()) return 0;
-        const unsigned flags = SaveFlags(doc_->doc);
+        const unsigned flags = SaveFlags(*doc_);
         // A large document whose first four-byte sequence comes after its
         // first megabyte is written a second time, declared GB18030.
         bool gb18030 = false, again = false;
@@ -1183,7 +1201,10 @@ std::string XmlNode::TagName() const { return node_ ? Node(node_).name() : std::
 
 XmlNode XmlNode::AppendChild(const CStr& tag) {
     if (!node_) return XmlNode(doc_, nullptr);
-    return XmlNode(doc_, Node(node_).append_child(tag.c_str()).internal_object());
+    pugi::xml_node child = Node(node_).append_child(tag.c_str());
+    if (child && doc_->depth == XmlDocument::Depth::Shallow && ReachesRawDepth(child))
+        doc_->depth = XmlDocument::Depth::Deep;
+    return XmlNode(doc_, child.internal_object());
 }
 
 XmlNode XmlNode::FirstChildren(const CStr& tag) const {
