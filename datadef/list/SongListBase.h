@@ -231,6 +231,9 @@ protected:
     void ModifyFileName(int depth, const std::string& newName);
 
     void SaveSongNode(QzLib::Xml::iterator& node);
+    // The songs as a song file at `path` (flushed to disk with `sync`), the
+    // bytes SaveSongNode's document gives; false when it was not written.
+    bool WriteSongFile(const std::string& path, bool sync);
     void SaveListNode(CSongListBase* list, QzLib::Xml::iterator& node, const std::string& folder);
     void ReadListNodes(CSongListBase* list, QzLib::Xml::iterator& node);
     std::string MakeFileName(std::vector<std::string>& parts);

@@ -47,9 +47,13 @@ public:
 
 private:
     friend struct QzSongXml::FlatReader;
+    friend struct QzSongXml::FlatWriter;
     // ChildLoad's reading, from either form of element.
     template <class Element>
     void ReadOwnAttributes(const Element& node);
+    // ChildSave's writing, into a node or as plain text.
+    template <class Out>
+    void WriteOwnAttributes(Out& out) const;
     void CopyOwn(const CPlaySongInfo& other);
 
     int uploading;
