@@ -1,13 +1,17 @@
 // Turns the benchmark's JSON output into the table of ratios: each figure of
 // the library divided by its anchor from the same run, so that the load of a
-// shared machine cancels out. With --plot DIR it also writes, per benchmark
-// family of the plot, a data file of n against time in milliseconds.
+// shared machine cancels out; then the rows measured back to back at every
+// size. With --plot DIR it also writes, per family and side of the plot, a
+// data file of n against time in milliseconds.
 //
-//   qz_bench_table results.json [--plot DIR]
+//   qz_bench_table results.json... [--plot DIR]
+//   qz_bench_table results.json... --before OLD.json...   (the paired rows of both)
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -118,11 +122,101 @@ const Row kRows[] = {
     {"9 qzlist tree", "Tool_Tree", "Tool_TreeBarePugixml", nullptr, 1.5, "the run / parse of every file"},
 };
 
+// The rows measured back to back at every size (bench_pairs.cpp): each
+// figure is the median over the repetitions of the ratio in one repetition.
+struct PairRow {
+    const char* what;
+    const char* family;  // Pair_<family>/<kind>/<n>, or a Memory_ run's name
+    const char* counter;  // the figure: "ratio" for the paired rows
+    double target;
+};
+
+const PairRow kPairRows[] = {
+    {"load (on demand) / parse + copy every field", "Pair_Load", "ratio", 0.7},
+    {"save / save a ready document + re-parse + fsync", "Pair_Save", "ratio", 1.2},
+    {"sort by name / std::sort of the keys", "Pair_SortName", "ratio", 1.2},
+    {"sort by artist / std::sort of the keys", "Pair_SortArtist", "ratio", 1.2},
+    {"sort by add time / std::sort of the keys", "Pair_SortAddTime", "ratio", 1.2},
+    {"pinyin search / strstr over lowered, initials, pinyin", "Pair_SearchPinyin", "ratio", 1.2},
+    {"plain search / strstr over the three fields", "Pair_SearchPlain", "ratio", 1.5},
+    {"peak memory while loading / file size", "Memory_Load", "peak_x_file", 2.5},
+    {"load play-kind songs / the same file as base songs", "Pair_PlayVsBase", "ratio", 1.1},
+};
+
+// The sizes of the paired rows present in `runs`, ascending.
+std::vector<long> PairSizes(const std::map<std::string, Run>& runs) {
+    std::vector<long> sizes;
+    for (const auto& r : runs) {
+        if (r.first.compare(0, 10, "Pair_Load/") != 0) continue;
+        const long n = std::atol(r.first.c_str() + r.first.rfind('/') + 1);
+        if (std::find(sizes.begin(), sizes.end(), n) == sizes.end()) sizes.push_back(n);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
+
+// The run of `family` for `kind` ("base" or "play") and n songs.
+const Run* FindPair(const std::map<std::string, Run>& runs, const std::string& family,
+                    const std::string& kind, long n) {
+    std::string name = family + "/" + std::to_string(n);
+    if (family == "Memory_Load" && kind == "play") name = "Memory_LoadPlay/" + std::to_string(n);
+    else if (family.compare(0, 5, "Pair_") == 0) name = family + "/" + kind + "/" + std::to_string(n);
+    auto it = runs.find(name);
+    return it == runs.end() ? nullptr : &it->second;
+}
+
+double Counter(const Run& r, const char* name) {
+    auto it = r.counters.find(name);
+    return it == r.counters.end() ? -1 : it->second;
+}
+
+void PrintPairTable(const std::map<std::string, Run>& runs) {
+    const std::vector<long> sizes = PairSizes(runs);
+    if (sizes.empty()) return;
+    std::printf("\nMeasured back to back (median of the repetitions' ratios):\n\n");
+    std::printf("| figure | songs | songs' kind | library | anchor | ratio | target | met |\n");
+    std::printf("|---|---|---|---|---|---|---|---|\n");
+    for (const PairRow& row : kPairRows)
+        for (const long n : sizes)
+            for (const char* kind : {"base", "play"}) {
+                if (std::string(row.family) == "Pair_PlayVsBase" && std::string(kind) == "base")
+                    continue;
+                const Run* r = FindPair(runs, row.family, kind, n);
+                if (!r) {
+                    std::printf("| %s | %ld | %s | not run | | | | |\n", row.what, n, kind);
+                    continue;
+                }
+                const double figure = Counter(*r, row.counter);
+                std::string lib, anchor;
+                const double libMs = Counter(*r, "lib_ms"), anchorMs = Counter(*r, "anchor_ms");
+                if (libMs >= 0) lib = Time(libMs * 1e6);
+                if (anchorMs >= 0) anchor = Time(anchorMs * 1e6);
+                std::printf("| %s | %ld | %s | %s | %s | %.3f | <= %g | %s |\n", row.what, n, kind,
+                            lib.c_str(), anchor.c_str(), figure, row.target,
+                            figure >= 0 && figure <= row.target ? "yes" : "no");
+            }
+}
+
+// One data file per plotted family and side: n against the median time of a
+// run in milliseconds.
 void WritePlotData(const std::map<std::string, Run>& runs, const std::string& dir) {
-    static const char* const kFamilies[] = {"Load_Library", "Load_BarePugixml", "Save_Library",
-                                            "Save_BarePugixml", "Append_OneByOne",
-                                            "Append_Block", "Append_BareVector"};
-    for (const char* family : kFamilies) {
+    static const char* const kFamilies[] = {"Pair_Load",         "Pair_Save",
+                                            "Pair_SortName",     "Pair_SortArtist",
+                                            "Pair_SortAddTime",  "Pair_SearchPinyin",
+                                            "Pair_SearchPlain"};
+    const std::vector<long> sizes = PairSizes(runs);
+    for (const char* family : kFamilies)
+        for (const char* kind : {"base", "play"})
+            for (const char* side : {"lib", "anchor"}) {
+                std::ofstream out(dir + "/" + family + "-" + kind + "-" + side + ".dat");
+                for (const long n : sizes)
+                    if (const Run* r = FindPair(runs, family, kind, n)) {
+                        const double ms = Counter(*r, side == std::string("lib") ? "lib_ms" : "anchor_ms");
+                        if (ms > 0) out << n << ' ' << ms << '\n';
+                    }
+            }
+    static const char* const kAppend[] = {"Append_OneByOne", "Append_Block", "Append_BareVector"};
+    for (const char* family : kAppend) {
         std::ofstream out(dir + "/" + family + ".dat");
         for (const char* n : {"1000", "10000", "100000"}) {
             auto it = runs.find(std::string(family) + "/" + n);
@@ -133,12 +227,9 @@ void WritePlotData(const std::map<std::string, Run>& runs, const std::string& di
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s results.json [--plot DIR]\n", argv[0]);
-        return 2;
-    }
-    std::ifstream in(argv[1]);
+// The runs of a benchmark JSON output; false when it cannot be read.
+bool ReadFile(const char* path, std::map<std::string, Run>& runs) {
+    std::ifstream in(path);
     std::stringstream raw;
     raw << in.rdbuf();
     // A counter's coefficient of variation over repetitions is NaN when the
@@ -150,10 +241,80 @@ int main(int argc, char** argv) {
     Json::CharReaderBuilder builder;
     std::string errors;
     if (!in || !Json::parseFromStream(builder, json, &root, &errors)) {
-        std::fprintf(stderr, "cannot read %s: %s\n", argv[1], errors.c_str());
-        return 1;
+        std::fprintf(stderr, "cannot read %s: %s\n", path, errors.c_str());
+        return false;
     }
-    const std::map<std::string, Run> runs = ReadRuns(root);
+    runs = ReadRuns(root);
+    return true;
+}
+
+// One cell of the comparison: the ratio, both times, and whether the target
+// is met.
+std::string Cell(const Run* r, const PairRow& row) {
+    if (!r) return "not run";
+    const double figure = Counter(*r, row.counter);
+    char buf[96];
+    const double libMs = Counter(*r, "lib_ms"), anchorMs = Counter(*r, "anchor_ms");
+    if (libMs >= 0 && anchorMs >= 0)
+        std::snprintf(buf, sizeof buf, "%.3f (%s / %s) %s", figure, Time(libMs * 1e6).c_str(),
+                      Time(anchorMs * 1e6).c_str(), figure <= row.target ? "yes" : "**no**");
+    else
+        std::snprintf(buf, sizeof buf, "%.3f %s", figure, figure <= row.target ? "yes" : "**no**");
+    return buf;
+}
+
+// The paired rows of two runs side by side, at every size of the later one.
+void PrintCompare(const std::map<std::string, Run>& before, const std::map<std::string, Run>& after) {
+    const std::vector<long> sizes = PairSizes(after);
+    std::printf("| figure | songs' kind | target |");
+    for (const long n : sizes) std::printf(" %ld before | %ld after |", n, n);
+    std::printf("\n|---|---|---|");
+    for (size_t i = 0; i < sizes.size(); ++i) std::printf("---|---|");
+    std::printf("\n");
+    for (const PairRow& row : kPairRows)
+        for (const char* kind : {"base", "play"}) {
+            if (std::string(row.family) == "Pair_PlayVsBase" && std::string(kind) == "base")
+                continue;
+            std::printf("| %s | %s | <= %g |", row.what, kind, row.target);
+            for (const long n : sizes)
+                std::printf(" %s | %s |", Cell(FindPair(before, row.family, kind, n), row).c_str(),
+                            Cell(FindPair(after, row.family, kind, n), row).c_str());
+            std::printf("\n");
+        }
+}
+
+int main(int argc, char** argv) {
+    // Several outputs (say, one process per size) are read as one: a run named
+    // in a later file replaces the earlier one.
+    std::map<std::string, Run> runs, before;
+    std::string plotDir;
+    bool compare = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        std::map<std::string, Run>* into = &runs;
+        if ((arg == "--plot" || arg == "--before") && i + 1 < argc) {
+            if (arg == "--plot") {
+                plotDir = argv[++i];
+                continue;
+            }
+            compare = true;
+            into = &before;
+            ++i;
+        }
+        std::map<std::string, Run> more;
+        if (!ReadFile(argv[i], more)) return 1;
+        for (auto& r : more) (*into)[r.first] = r.second;
+    }
+    if (runs.empty()) {
+        std::fprintf(stderr,
+                     "usage: %s results.json... [--plot DIR] [--before OLD.json]...\n", argv[0]);
+        return 2;
+    }
+    if (compare) {
+        // Only the paired rows, before and after.
+        PrintCompare(before, runs);
+        return 0;
+    }
 
     std::printf("| # figure | library | anchor | ratio | target | met |\n");
     std::printf("|---|---|---|---|---|---|\n");
@@ -196,7 +357,8 @@ int main(int argc, char** argv) {
         std::printf("\nAppending 100,000 songs one at a time: %s (target: well under 1 s)\n",
                     Time(append->second.realNs).c_str());
 
-    for (int i = 2; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--plot") WritePlotData(runs, argv[i + 1]);
+    PrintPairTable(runs);
+
+    if (!plotDir.empty()) WritePlotData(runs, plotDir);
     return 0;
 }

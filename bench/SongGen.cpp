@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include "datadef/song/NetResource.h"
+#include "datadef/song/PlaySongInfo.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,6 +131,23 @@ void FreeSongs(std::vector<CSongInfoBase*>& songs) {
     songs.clear();
 }
 
+std::vector<size_t> BenchSizes() {
+    std::vector<size_t> sizes;
+    const char* env = std::getenv("QZ_BENCH_SIZES");
+    for (const char* p = env ? env : ""; *p;) {
+        char* end = nullptr;
+        const unsigned long long n = std::strtoull(p, &end, 10);
+        if (end == p) {
+            ++p;
+            continue;
+        }
+        if (n > 0) sizes.push_back(static_cast<size_t>(n));
+        p = end;
+    }
+    if (sizes.empty()) sizes = {1000, 100000};
+    return sizes;
+}
+
 const std::string& WorkDir() {
     static const std::string dir = [] {
         std::string d;
@@ -176,6 +194,41 @@ std::string SongFile(size_t n) {
     if (it != made.end()) return it->second;
     BenchList list(SongFileList(n));
     std::vector<CSongInfoBase*> songs = MakeSongs(n, static_cast<uint32_t>(n));
+    list.Adopt(songs);
+    list.SaveToFile(WorkDir());
+    const std::string path = WorkDir() + list.GetSaveFileName();
+    made[n] = path;
+    return path;
+}
+
+CSongInfoBase* PlayBenchList::CreateSongInfo() { return new CPlaySongInfo(); }
+
+std::string PlayFileList(size_t n) { return "play" + std::to_string(n); }
+
+std::string PlayFile(size_t n) {
+    static std::map<size_t, std::string> made;
+    auto it = made.find(n);
+    if (it != made.end()) return it->second;
+    SongFile(n);
+    std::vector<CSongInfoBase*> songs;
+    {
+        PlayBenchList base(SongFileList(n));
+        base.LoadFrom(WorkDir());
+        base.Release(songs);
+    }
+    uint32_t i = 0;
+    for (CSongInfoBase* s : songs) {
+        CPlaySongInfo& song = static_cast<CPlaySongInfo&>(*s);
+        ++i;
+        if (i % 4 != 0) song.SetLastPlaySongSign(Sign(i * 2654435761u, i));
+        if (i % 3 == 0) song.SetFavorite(1);
+        if (i % 10 == 0) {
+            std::string text = "explain " + std::to_string(i);
+            song.InsertSongExplain(text);
+        }
+    }
+    // A list of its own name: renaming the loaded one would move its file.
+    PlayBenchList list(PlayFileList(n));
     list.Adopt(songs);
     list.SaveToFile(WorkDir());
     const std::string path = WorkDir() + list.GetSaveFileName();

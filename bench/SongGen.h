@@ -25,6 +25,11 @@ namespace qzbench {
 std::vector<CSongInfoBase*> MakeSongs(size_t n, uint32_t seed, double dupRate = 0.0);
 void FreeSongs(std::vector<CSongInfoBase*>& songs);
 
+// The list sizes of the rows measured at every size: $QZ_BENCH_SIZES
+// (comma-separated, as scripts/bench --sizes passes it), else 1,000 and
+// 100,000.
+std::vector<size_t> BenchSizes();
+
 // The folder that holds the benchmark's files: $QZ_BENCH_DIR, else a folder
 // under /tmp made for this process. Logs of the library go there too.
 const std::string& WorkDir();
@@ -47,11 +52,25 @@ public:
     void MarkOnDisk(const std::string& folder);
 };
 
+// A list whose songs are of the play kind, as a player's lists hold them.
+class PlayBenchList : public BenchList {
+public:
+    using BenchList::BenchList;
+    CSongInfoBase* CreateSongInfo() override;
+};
+
 // The path of a song file holding `n` songs (seed fixed by n), written once per
 // process through the library's own SaveToFile. Its list is named "n<n>".
 std::string SongFile(size_t n);
 std::string SongFileList(size_t n);  // the list name
 size_t FileSize(const std::string& path);
+
+// The path of the songs of SongFile(n) as play-kind songs with their own
+// attributes the way a player leaves them: a last-played sign on most, a
+// favourite mark on some, an explanation on a few. Written once per process;
+// its list is named PlayFileList(n).
+std::string PlayFile(size_t n);
+std::string PlayFileList(size_t n);
 
 // What a bare anchor does with a parsed document: touches every attribute of
 // every element below `node` (a sum, so the work cannot be optimised away).

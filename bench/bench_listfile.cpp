@@ -4,15 +4,12 @@
 
 #include "SongGen.h"
 
-#include "datadef/song/PlaySongInfo.h"
-
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <pugixml.hpp>
 #include <unistd.h>
 
 #include <cstring>
-#include <map>
 #include <memory>
 
 using namespace qzbench;
@@ -27,21 +24,6 @@ void SetBytes(benchmark::State& st, const std::string& path) {
     st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) *
                          static_cast<int64_t>(FileSize(path)));
     st.counters["file_bytes"] = static_cast<double>(FileSize(path));
-}
-
-// Every attribute of every element below `node`, read into locals.
-size_t ReadAll(pugi::xml_node node) {
-    size_t sum = 0;
-    for (pugi::xml_node e = node.first_child(); e; e = e.next_sibling()) {
-        if (e.type() != pugi::node_element) continue;
-        for (pugi::xml_attribute a = e.first_attribute(); a; a = a.next_attribute()) {
-            const char* name = a.name();
-            const char* value = a.value();
-            sum += static_cast<unsigned char>(name[0]) + std::strlen(value);
-        }
-        sum += ReadAll(e);
-    }
-    return sum;
 }
 
 // A copy of `from` below `to`, element by element and attribute by attribute.
@@ -91,7 +73,7 @@ void Load_BarePugixml(benchmark::State& st) {
     for (auto _ : st) {
         pugi::xml_document doc;
         doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_utf8);
-        benchmark::DoNotOptimize(ReadAll(doc));
+        benchmark::DoNotOptimize(ReadAllAttributes(doc));
     }
     SetBytes(st, path);
 }
@@ -129,46 +111,12 @@ void Save_BarePugixml(benchmark::State& st) {
     SetBytes(st, out);
 }
 
-// A list whose songs are of the play kind, as a player's lists hold them.
-class PlayBenchList : public BenchList {
-public:
-    using BenchList::BenchList;
-    CSongInfoBase* CreateSongInfo() override { return new CPlaySongInfo(); }
-};
-
-std::string PlayFileList(size_t n) { return "play" + std::to_string(n); }
-
-// The songs of SongFile(n) as play-kind songs with their own attributes the
-// way a player leaves them: a last-played sign on most, a favourite mark on
-// some, an explanation on a few. Written once per process.
-void MakePlayFile(size_t n) {
-    static std::map<size_t, bool> made;
-    if (made[n]) return;
-    PlayBenchList list(SongFileList(n));
-    SongFile(n);
-    list.LoadFrom(WorkDir());
-    uint32_t i = 0;
-    for (CSongInfoBase* s : list.Songs()) {
-        CPlaySongInfo& song = static_cast<CPlaySongInfo&>(*s);
-        ++i;
-        if (i % 4 != 0) song.SetLastPlaySongSign(Sign(i * 2654435761u, i));
-        if (i % 3 == 0) song.SetFavorite(1);
-        if (i % 10 == 0) {
-            std::string text = "explain " + std::to_string(i);
-            song.InsertSongExplain(text);
-        }
-    }
-    list.SetName(PlayFileList(n));
-    list.SaveToFile(WorkDir());
-    made[n] = true;
-}
-
 // The same play-kind file read into play-kind songs and into base songs: the
 // kind's own attributes are all the difference.
 template <class List>
 void LoadPlayFile(benchmark::State& st) {
     const size_t n = static_cast<size_t>(st.range(0));
-    MakePlayFile(n);
+    PlayFile(n);
     LoadList<List>(st, PlayFileList(n), n);
 }
 

@@ -1,6 +1,6 @@
-// Memory of a load of the 100,000-song file: the heap the songs hold once
-// loaded, and the peak resident size while loading, both against the file's
-// size. Each load runs in a forked child whose peak is reset first, so that
+// Memory of a load of a song file, with base and with play-kind songs, at each
+// size: the heap the songs hold once loaded, and the peak resident size while
+// loading, both against the file's size. Each load runs in a forked child whose peak is reset first, so that
 // the benchmark process's own memory does not count.
 
 #include "SongGen.h"
@@ -76,18 +76,29 @@ void Report(benchmark::State& st, const Figures& f, size_t n, size_t fileBytes) 
     st.counters["file_bytes"] = static_cast<double>(fileBytes);
 }
 
-void Memory_Load(benchmark::State& st) {
+template <class List>
+void LoadInChild(benchmark::State& st, const std::string& path, const std::string& name) {
     const size_t n = static_cast<size_t>(st.range(0));
-    const std::string path = SongFile(n);
     Figures f;
     for (auto _ : st) {
         f = InChild([&](const std::function<void()>& after) {
-            BenchList list(SongFileList(n));
+            List list(name);
             list.LoadFrom(WorkDir());
             after();
         });
     }
     Report(st, f, n, FileSize(path));
+}
+
+void Memory_Load(benchmark::State& st) {
+    const size_t n = static_cast<size_t>(st.range(0));
+    LoadInChild<BenchList>(st, SongFile(n), SongFileList(n));
+}
+
+// The play-kind file read into play-kind songs.
+void Memory_LoadPlay(benchmark::State& st) {
+    const size_t n = static_cast<size_t>(st.range(0));
+    LoadInChild<PlayBenchList>(st, PlayFile(n), PlayFileList(n));
 }
 
 void Memory_BarePugixml(benchmark::State& st) {
@@ -104,7 +115,13 @@ void Memory_BarePugixml(benchmark::State& st) {
     Report(st, f, n, FileSize(path));
 }
 
+void EverySize(benchmark::internal::Benchmark* b) {
+    for (const size_t n : BenchSizes()) b->Arg(static_cast<int64_t>(n));
+    b->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
-BENCHMARK(Memory_Load)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Memory_Load)->Apply(EverySize);
+BENCHMARK(Memory_LoadPlay)->Apply(EverySize);
 BENCHMARK(Memory_BarePugixml)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);

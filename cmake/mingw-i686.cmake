@@ -12,3 +12,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+# The prefix of static Windows builds of the libraries (scripts/setup-windows):
+# found by CMake and pkg-config there. Passed on to try_compile projects.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QZ_WIN_DEPS)
+if(QZ_WIN_DEPS)
+  list(APPEND CMAKE_PREFIX_PATH ${QZ_WIN_DEPS})
+  set(ENV{PKG_CONFIG_LIBDIR} ${QZ_WIN_DEPS}/lib/pkgconfig)
+endif()
