@@ -24,6 +24,8 @@ void ListSearchIndex::Clear() {
     otherFields.clear();
     otherLetters.clear();
     otherMasks.clear();
+    changes = 0;
+    marks.clear();
     othersAt.assign(1, 0);
     sourceAt.assign(1, 0);
     loweredAt.assign(1, 0);
@@ -155,12 +157,13 @@ void ListSearchIndex::Update(const std::vector<CSongInfoBase*>& current) {
                 __builtin_prefetch(s->album.data());
             }
         }
-        const CSongInfoBase* song = current[i];
+        CSongInfoBase* song = current[i];
         fresh.songs.push_back(song);
         if (!song) {
             fresh.AddNull();
             continue;
         }
+        if (!song->inSearchBlock) song->inSearchBlock = true;
         size_t old = songs.size();
         if (i < songs.size() && songs[i] == song) {
             old = i;

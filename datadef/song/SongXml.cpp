@@ -10,6 +10,7 @@
 #include "datadef/host/qzlib/XmlValueImpl.h"
 #include "datadef/host/qzlib/XmlWriteImpl.h"
 #include "datadef/list/SongListBase.h"
+#include "datadef/list/SongListImpl.h"
 #include "datadef/song/MediaCode.h"
 #include "datadef/song/NetResource.h"
 
@@ -659,11 +660,13 @@ static_assert(SA_FEETYPE < 64 && RA_COUNT <= 64, "attribute ids fit a 64-bit mas
 void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
     // The element itself: the iterator is this call's own copy.
     XmlNode& node = *it;
+    NoteSearchChange();
     ReadElement(TreeElement{node});
     ChildLoad(node);
 }
 
 void CSongInfoBase::LoadFromFlat(const QzLib::Xml::FlatElement& element) {
+    NoteSearchChange();
     ReadElement(PlainElement{element});
 }
 

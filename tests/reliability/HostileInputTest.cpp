@@ -35,15 +35,15 @@ public:
         : EnvWrapper(QzPlatform::DefaultEnv()), allowed_(std::move(allowed)) {}
     std::vector<std::string> outside;
 
-    int Open(const char* p, int f, mode_t m) override { return Check(p), EnvWrapper::Open(p, f, m); }
+    int Open(const char* p, uint32_t f, QzPlatform::FileMode m) override { return Check(p), EnvWrapper::Open(p, f, m); }
     int Rename(const char* a, const char* b) override { return Check(a), Check(b), EnvWrapper::Rename(a, b); }
     int RenameNoReplace(const char* a, const char* b) override {
         return Check(a), Check(b), EnvWrapper::RenameNoReplace(a, b);
     }
     int Unlink(const char* p) override { return Check(p), EnvWrapper::Unlink(p); }
-    int Stat(const char* p, struct stat* st) override { return Check(p), EnvWrapper::Stat(p, st); }
-    int Chmod(const char* p, mode_t m) override { return Check(p), EnvWrapper::Chmod(p, m); }
-    int Mkdir(const char* p, mode_t m) override { return Check(p), EnvWrapper::Mkdir(p, m); }
+    int Stat(const char* p, QzPlatform::FileInfo* st) override { return Check(p), EnvWrapper::Stat(p, st); }
+    int Chmod(const char* p, QzPlatform::FileMode m) override { return Check(p), EnvWrapper::Chmod(p, m); }
+    int Mkdir(const char* p, QzPlatform::FileMode m) override { return Check(p), EnvWrapper::Mkdir(p, m); }
     int Rmdir(const char* p) override { return Check(p), EnvWrapper::Rmdir(p); }
     int ListDir(const char* p, std::vector<std::string>* n) override { return Check(p), EnvWrapper::ListDir(p, n); }
 

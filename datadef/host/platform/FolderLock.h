@@ -4,8 +4,11 @@
 //
 // The protocol, for every program that changes the files of a play-list folder
 // (the library's own tool, a player, a script):
-//   - The lock is flock(2), exclusive, on the file FolderLock::FileName()
-//     (".qzdatadef.lock") directly in the folder, made when missing. The
+//   - The lock is exclusive, on the file FolderLock::FileName()
+//     (".qzdatadef.lock") directly in the folder, made when missing: flock(2)
+//     on POSIX; on Windows LockFileEx on the one byte at offset 2^62 (so that
+//     the holder's process id at the start stays readable), the file opened
+//     with read, write and delete sharing. The
 //     holder deletes it just before it lets go, so a folder at rest holds no
 //     lock file. A writer that was waiting on the file so deleted finds it no
 //     longer at that path once it gets the lock, lets go and tries again, so

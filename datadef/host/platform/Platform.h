@@ -9,9 +9,6 @@
 
 #include "datadef/QzExport.h"
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -19,35 +16,106 @@
 #include <string>
 #include <vector>
 
+// <windows.h> makes some of the names below macros (MoveFile becomes MoveFileA
+// or MoveFileW, and so on). They are set aside while this header declares the
+// library's own functions, and put back after; for a host that includes
+// <windows.h> before or after this header, forwarding overloads under the A
+// and W names (at the end of the file) take the calls the macros rename.
+#pragma push_macro("MoveFile")
+#pragma push_macro("CopyFile")
+#pragma push_macro("DeleteFile")
+#pragma push_macro("ReplaceFile")
+#pragma push_macro("OutputDebugString")
+#undef MoveFile
+#undef CopyFile
+#undef DeleteFile
+#undef ReplaceFile
+#undef OutputDebugString
+
 namespace QzPlatform {
 
 // ---------------------------------------------------------------------------
-// The seam. Paths here are already native (UTF-8, "/"). Results follow POSIX:
-// -1 (or a negative count) with errno set on failure.
+// The seam's types, the same on every system.
+
+// Permission bits as in 0666. On Windows only the write bits count: a file
+// with none is read-only there.
+using FileMode = uint32_t;
+// Offsets and sizes of files: 64 bits on every build, 32-bit ones included.
+using FileOffset = int64_t;
+// A count of bytes moved, or -1.
+using IoCount = std::ptrdiff_t;
+
+// How Env::Open and OpenFile open a file: one access mode, plus options.
+enum OpenFlags : uint32_t {
+    kOpenRead = 0x0,
+    kOpenWrite = 0x1,
+    kOpenReadWrite = 0x2,
+    kOpenAccessMask = 0x3,
+    kOpenCreate = 0x10,     // made when missing, with the given permission bits
+    kOpenExclusive = 0x20,  // with kOpenCreate: fails (EEXIST) when it exists
+    kOpenTruncate = 0x40,
+    kOpenAppend = 0x80,
+    kOpenFolder = 0x100,    // a folder, opened to sync its entries
+    // Opened only to flush it (Fsync): read access serves on POSIX, Windows
+    // needs write access to flush a file.
+    kOpenToFlush = 0x200,
+    // For ReadFileOverlapped on a system completion port (on Windows the
+    // handle is then overlapped; elsewhere it changes nothing).
+    kOpenOverlapped = 0x400,
+};
+
+// What Env::Stat and Env::Fstat tell of a file.
+struct FileInfo {
+    uint64_t size = 0;
+    FileMode mode = 0;  // permission bits (07777)
+    bool isDirectory = false;
+    bool isRegular = false;
+    // Together they name the file on its system: two names with the same pair
+    // are the same file.
+    uint64_t device = 0;
+    uint64_t id = 0;
+};
+
+// Env::Lock operations.
+enum class LockOp {
+    Exclusive,     // waits for the lock
+    TryExclusive,  // fails at once (EWOULDBLOCK) when another holds it
+    Unlock,
+};
+
+// ---------------------------------------------------------------------------
+// The seam. Paths here are already native: UTF-8 with "/" separators on every
+// system (on Windows the seam makes them UTF-16, with the "\\?\" form for
+// long paths). A file is an int: a descriptor on POSIX, the value of the
+// file's HANDLE on Windows (handles fit in 32 bits there). Results follow
+// POSIX: -1 (or a negative count) with errno set on failure.
 class QZDATADEF_API Env {
 public:
     virtual ~Env();
-    virtual int Open(const char* path, int flags, mode_t mode);
-    virtual ssize_t Read(int fd, void* buf, size_t n);
-    virtual ssize_t PRead(int fd, void* buf, size_t n, off_t offset);
-    virtual ssize_t Write(int fd, const void* buf, size_t n);
+    virtual int Open(const char* path, uint32_t flags, FileMode mode);
+    virtual IoCount Read(int fd, void* buf, size_t n);
+    virtual IoCount PRead(int fd, void* buf, size_t n, FileOffset offset);
+    virtual IoCount Write(int fd, const void* buf, size_t n);
     virtual int Fsync(int fd);
     virtual int Close(int fd);
+    // Replaces `to` when it exists.
     virtual int Rename(const char* from, const char* to);
     virtual int Unlink(const char* path);
-    virtual int Stat(const char* path, struct stat* st);
-    virtual int Chmod(const char* path, mode_t mode);
-    virtual int Mkdir(const char* path, mode_t mode);
+    virtual int Stat(const char* path, FileInfo* info);
+    virtual int Chmod(const char* path, FileMode mode);
+    virtual int Mkdir(const char* path, FileMode mode);
     virtual int Rmdir(const char* path);
-    virtual ssize_t PWrite(int fd, const void* buf, size_t n, off_t offset);
-    virtual off_t Lseek(int fd, off_t offset, int whence);
-    virtual int Fstat(int fd, struct stat* st);
-    // rename(2) that fails with EEXIST when `to` exists.
+    virtual IoCount PWrite(int fd, const void* buf, size_t n, FileOffset offset);
+    // `whence` is SEEK_SET, SEEK_CUR or SEEK_END, as for fseek.
+    virtual FileOffset Lseek(int fd, FileOffset offset, int whence);
+    virtual int Fstat(int fd, FileInfo* info);
+    // A rename that fails with EEXIST when `to` exists.
     virtual int RenameNoReplace(const char* from, const char* to);
     // The names in a folder, without "." and "..", in the order the system gives.
     virtual int ListDir(const char* path, std::vector<std::string>* names);
-    // flock(2): `op` is LOCK_EX, LOCK_SH or LOCK_UN, with LOCK_NB or not.
-    virtual int Flock(int fd, int op);
+    // The whole-file lock of the folder lock: flock(2) on POSIX, LockFileEx
+    // on Windows (see FolderLock.h).
+    virtual int Lock(int fd, LockOp op);
 };
 
 // Forwards every call to a target; a test derives from it and overrides the
@@ -55,31 +123,31 @@ public:
 class QZDATADEF_API EnvWrapper : public Env {
 public:
     explicit EnvWrapper(Env* target) : target_(target) {}
-    int Open(const char* path, int flags, mode_t mode) override;
-    ssize_t Read(int fd, void* buf, size_t n) override;
-    ssize_t PRead(int fd, void* buf, size_t n, off_t offset) override;
-    ssize_t Write(int fd, const void* buf, size_t n) override;
+    int Open(const char* path, uint32_t flags, FileMode mode) override;
+    IoCount Read(int fd, void* buf, size_t n) override;
+    IoCount PRead(int fd, void* buf, size_t n, FileOffset offset) override;
+    IoCount Write(int fd, const void* buf, size_t n) override;
     int Fsync(int fd) override;
     int Close(int fd) override;
     int Rename(const char* from, const char* to) override;
     int Unlink(const char* path) override;
-    int Stat(const char* path, struct stat* st) override;
-    int Chmod(const char* path, mode_t mode) override;
-    int Mkdir(const char* path, mode_t mode) override;
+    int Stat(const char* path, FileInfo* info) override;
+    int Chmod(const char* path, FileMode mode) override;
+    int Mkdir(const char* path, FileMode mode) override;
     int Rmdir(const char* path) override;
-    ssize_t PWrite(int fd, const void* buf, size_t n, off_t offset) override;
-    off_t Lseek(int fd, off_t offset, int whence) override;
-    int Fstat(int fd, struct stat* st) override;
+    IoCount PWrite(int fd, const void* buf, size_t n, FileOffset offset) override;
+    FileOffset Lseek(int fd, FileOffset offset, int whence) override;
+    int Fstat(int fd, FileInfo* info) override;
     int RenameNoReplace(const char* from, const char* to) override;
     int ListDir(const char* path, std::vector<std::string>* names) override;
-    int Flock(int fd, int op) override;
+    int Lock(int fd, LockOp op) override;
     Env* target() const { return target_; }
 
 private:
     Env* target_;
 };
 
-// The POSIX environment.
+// The system's environment (POSIX, or Win32 on Windows).
 QZDATADEF_API Env* DefaultEnv();
 // The environment in use (DefaultEnv() unless replaced).
 QZDATADEF_API Env* CurrentEnv();
@@ -109,8 +177,9 @@ QZDATADEF_API bool Utf16ToGbk(const std::u16string& utf16, std::string& out);
 QZDATADEF_API bool GbkToUtf8(const std::string& gbk, std::string& out);
 QZDATADEF_API bool Utf8ToGbk(const std::string& utf8, std::string& out);
 
-// GBK path with "\\" or "/" -> native path (UTF-8 with "/"). A path that is not
-// valid GBK is passed through byte for byte with only the separators changed.
+// GBK path with "\\" or "/" -> native path (UTF-8 with "/", on every system).
+// A path that is not valid GBK is passed through byte for byte with only the
+// separators changed.
 QZDATADEF_API std::string NativePath(const std::string& gbkPath);
 
 // ---------------------------------------------------------------------------
@@ -158,15 +227,16 @@ struct DirEntry {
 // What lies directly in a folder, sorted by name (byte order).
 QZDATADEF_API bool ListFolder(const std::string& path, std::vector<DirEntry>& entries);
 
-// Raw descriptors for the few callers that read or rewrite a file in place.
-// `flags` as for open(2) (O_CLOEXEC is added); -1 on failure.
-QZDATADEF_API int OpenFile(const std::string& path, int flags, mode_t mode = 0666);
+// Raw files for the few callers that read or rewrite a file in place.
+// `flags` are OpenFlags (a file is never inherited by child processes); -1 on
+// failure.
+QZDATADEF_API int OpenFile(const std::string& path, uint32_t flags, FileMode mode = 0666);
 QZDATADEF_API bool CloseFile(int fd);
 // Reads up to `n` bytes at `offset`, retrying short reads and EINTR; the count
 // read (less than `n` only at the end of the file), or -1.
-QZDATADEF_API ssize_t ReadAt(int fd, void* buf, size_t n, off_t offset);
+QZDATADEF_API IoCount ReadAt(int fd, void* buf, size_t n, FileOffset offset);
 // Writes all `n` bytes at `offset`, retrying short writes and EINTR.
-QZDATADEF_API bool WriteAt(int fd, const void* buf, size_t n, off_t offset);
+QZDATADEF_API bool WriteAt(int fd, const void* buf, size_t n, FileOffset offset);
 
 // ---------------------------------------------------------------------------
 // Events, threads, time, trace.
@@ -186,7 +256,11 @@ public:
 
 private:
     friend struct EventAccess;
+#ifdef _WIN32
+    void* handle_;  // the Win32 event; null when none could be made
+#else
     bool set_;  // guarded by the process-wide event lock
+#endif
 };
 
 constexpr uint32_t kInfinite = 0xFFFFFFFFu;
@@ -208,8 +282,10 @@ QZDATADEF_API bool StartIdleThread(std::function<void()> fn);
 // Milliseconds of a monotonic clock, wrapping at 32 bits.
 QZDATADEF_API uint32_t GetTickCount();
 
-// The debugger output: a process-wide sink, silent by default, stderr when
-// QZDATADEF_TRACE is set in the environment, replaceable (null restores).
+// The debugger output: a process-wide sink, replaceable (null restores the
+// default). By default it is silent on POSIX and goes to the debugger on
+// Windows (OutputDebugStringW); it goes to stderr too when QZDATADEF_TRACE is
+// set in the environment. The text is GBK.
 using TraceSink = std::function<void(const char* text)>;
 QZDATADEF_API void OutputDebugString(const char* text);
 QZDATADEF_API void SetTraceSink(TraceSink sink);
@@ -234,10 +310,16 @@ namespace QzPlatform {
 // a read started on it with ReadFileOverlapped is handed to the port, whose
 // own threads perform it with PerformOverlappedRead and report it. Closing the
 // file (CloseFile) ends its binding.
+//
+// On Windows a queue may instead associate the file (opened with
+// kOpenOverlapped) with a system completion port, SystemCompletionPort: a
+// read started on it is then a real overlapped ReadFile, done by the system,
+// and its completion is taken from the port with Wait.
 
-// The Windows OVERLAPPED block. Zeroed, it reads from offset 0.
+// The Windows OVERLAPPED block, the same layout. Zeroed, it reads from
+// offset 0.
 struct Overlapped {
-    uintptr_t Internal;      // status of the finished read: 0, or the errno
+    uintptr_t Internal;      // status of the finished read: 0, or the error
     uintptr_t InternalHigh;  // bytes transferred
     uint32_t Offset;
     uint32_t OffsetHigh;
@@ -269,7 +351,8 @@ QZDATADEF_API bool BindIoCompletionPort(int fd, IoCompletionPort* port);
 QZDATADEF_API void UnbindIoCompletionPort(IoCompletionPort* port);
 // Starts a read of up to `n` bytes at the block's offset. true when the read
 // was handed to the file's port (it completes later); false when the file is
-// not bound or the port refused it.
+// not bound or the port refused it (or, on a system port, the system refused
+// the read: errno tells why).
 QZDATADEF_API bool ReadFileOverlapped(int fd, void* buf, uint32_t n, Overlapped* ov);
 // Performs a posted read through the environment, filling the block's status
 // and count; returns the count (0 on failure, with Internal set).
@@ -277,4 +360,69 @@ QZDATADEF_API uint32_t PerformOverlappedRead(const OverlappedRequest& request);
 // Size of an open file.
 QZDATADEF_API bool GetOpenFileSize(int fd, uint64_t& size);
 
+// A system I/O completion port (Windows). Elsewhere there is none: IsOpen()
+// is false and every call fails with ENOSYS, and a queue binds its files with
+// BindIoCompletionPort instead. Safe to use from several threads at once.
+class QZDATADEF_API SystemCompletionPort {
+public:
+    SystemCompletionPort();
+    ~SystemCompletionPort();  // the files associated with it must be closed first
+    SystemCompletionPort(const SystemCompletionPort&) = delete;
+    SystemCompletionPort& operator=(const SystemCompletionPort&) = delete;
+
+    bool IsOpen() const { return port_ != nullptr; }
+    // Associates a file opened with kOpenOverlapped: a ReadFileOverlapped on it
+    // is then done by the system and completes on this port, with `key`.
+    // Once associated, a file stays so until it is closed.
+    bool Associate(int fd, uintptr_t key);
+    // Queues a completion by hand (a wake-up, say): Wait hands it out as it is.
+    bool Post(uintptr_t key, Overlapped* ov, uint32_t bytes);
+
+    struct Completion {
+        uintptr_t key = 0;
+        Overlapped* overlapped = nullptr;  // as posted or as the read was started
+        uint32_t bytes = 0;                // bytes read
+        int error = 0;                     // 0, or the errno of a failed read
+    };
+    // Takes the next completion, waiting up to `timeoutMs` (kInfinite: no
+    // limit). false on time-out (errno ETIMEDOUT) or when the port failed.
+    bool Wait(uint32_t timeoutMs, Completion& out);
+
+private:
+    void* port_ = nullptr;
+};
+
 }  // namespace QzPlatform
+
+#ifdef _WIN32
+// The names <windows.h> gives the calls above when it is included, before or
+// after this header, in a file that calls them. Defined while the macros are
+// still set aside, so that each forwards to the library's call.
+namespace QzPlatform {
+#define QZ_PLATFORM_FORWARD(name, suffix)                                                   \
+    inline bool name##suffix(const std::string& from, const std::string& to) {           \
+        return ::QzPlatform::name(from, to);                                             \
+    }
+QZ_PLATFORM_FORWARD(MoveFile, A)
+QZ_PLATFORM_FORWARD(MoveFile, W)
+QZ_PLATFORM_FORWARD(ReplaceFile, A)
+QZ_PLATFORM_FORWARD(ReplaceFile, W)
+#undef QZ_PLATFORM_FORWARD
+inline bool CopyFileA(const std::string& from, const std::string& to, bool failIfExists) {
+    return ::QzPlatform::CopyFile(from, to, failIfExists);
+}
+inline bool CopyFileW(const std::string& from, const std::string& to, bool failIfExists) {
+    return ::QzPlatform::CopyFile(from, to, failIfExists);
+}
+inline bool DeleteFileA(const std::string& path) { return ::QzPlatform::DeleteFile(path); }
+inline bool DeleteFileW(const std::string& path) { return ::QzPlatform::DeleteFile(path); }
+inline void OutputDebugStringA(const char* text) { ::QzPlatform::OutputDebugString(text); }
+inline void OutputDebugStringW(const char* text) { ::QzPlatform::OutputDebugString(text); }
+}  // namespace QzPlatform
+#endif
+
+#pragma pop_macro("MoveFile")
+#pragma pop_macro("CopyFile")
+#pragma pop_macro("DeleteFile")
+#pragma pop_macro("ReplaceFile")
+#pragma pop_macro("OutputDebugString")

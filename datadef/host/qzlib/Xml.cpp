@@ -8,7 +8,6 @@
 
 #include <pugixml.hpp>
 
-#include <fcntl.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -550,7 +549,7 @@ public:
 
     int Read(const std::string& path) {
         QzPlatform::Env* env = QzPlatform::CurrentEnv();
-        const int fd = env->Open(QzPlatform::NativePath(path).c_str(), O_RDONLY, 0);
+        const int fd = env->Open(QzPlatform::NativePath(path).c_str(), QzPlatform::kOpenRead, 0);
         if (fd < 0) return 0;
         int answer = -1;
         bool failed = false;
@@ -597,7 +596,7 @@ private:
                 buffer_ = std::move(bigger);
                 size_ = size;
             }
-            const ssize_t r = env->Read(fd, buffer_.get() + len_, kBlock);
+            const QzPlatform::IoCount r = env->Read(fd, buffer_.get() + len_, kBlock);
             if (r < 0) {
                 if (errno == EINTR) continue;
                 failed = true;
