@@ -56,7 +56,8 @@ enum SkipReason {
     kSkipNoPlayable,       // export: a song with neither a local path nor a URL
     kSkipReasonCount
 };
-// The words the tool prints for a reason ("no location", ...).
+// The words the tool prints for a reason ("no location", ...); "" for any
+// other value. A static text: never freed.
 QZDATADEF_API const char* SkipReasonText(SkipReason reason);
 
 // Bounds on hostile input.

@@ -1,5 +1,6 @@
 #include "datadef/list/SearchText.h"
 
+#include "datadef/host/qzlib/BytesImpl.h"
 #include "datadef/host/qzlib/Pinyin.h"
 #include "datadef/song/SongInfoBase.h"
 
@@ -146,15 +147,15 @@ void ListSearchIndex::Update(const std::vector<CSongInfoBase*>& current) {
     for (size_t i = 0; i < current.size(); ++i) {
         if (i + kFar < current.size()) {
             if (const CSongInfoBase* s = current[i + kFar]) {
-                __builtin_prefetch(&s->artist);
-                __builtin_prefetch(&s->searchHit);
+                QzLib::Prefetch(&s->artist);
+                QzLib::Prefetch(&s->searchHit);
             }
         }
         if (i + kNear < current.size()) {
             if (const CSongInfoBase* s = current[i + kNear]) {
-                __builtin_prefetch(s->songName.data());
-                __builtin_prefetch(s->artist.data());
-                __builtin_prefetch(s->album.data());
+                QzLib::Prefetch(s->songName.data());
+                QzLib::Prefetch(s->artist.data());
+                QzLib::Prefetch(s->album.data());
             }
         }
         CSongInfoBase* song = current[i];

@@ -5,6 +5,7 @@
 #include "datadef/list/SongListImpl.h"
 
 #include "datadef/host/platform/NoDestructorImpl.h"
+#include "datadef/host/qzlib/BytesImpl.h"
 #include "datadef/song/SongInfoBase.h"
 
 #include <algorithm>
@@ -339,8 +340,8 @@ unsigned int CSongListBase::DeleteAllSongs() {
 
 void CSongListBase::PrefetchSerial(const CSongInfoBase* song) {
     if (!song) return;
-    __builtin_prefetch(&song->parent, 1);
-    __builtin_prefetch(&song->songDefaultIndex, 1);
+    QzLib::PrefetchForWrite(&song->parent);
+    QzLib::PrefetchForWrite(&song->songDefaultIndex);
 }
 
 unsigned int CSongListBase::AttachSongInfo(std::vector<CSongInfoBase*>& in) {

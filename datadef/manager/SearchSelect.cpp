@@ -15,6 +15,7 @@
 #include "datadef/manager/SearchSelect.h"
 #include "datadef/list/SearchText.h"
 #include "datadef/host/platform/Platform.h"
+#include "datadef/host/qzlib/BytesImpl.h"
 #include "datadef/host/qzlib/Pinyin.h"
 #include "datadef/host/qzlib/StringUtility.h"
 #include "datadef/song/SongChanges.h"
@@ -75,14 +76,14 @@ const char* Find(const std::string& buffer, size_t from, const char* needle, siz
         unsigned mask = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
         while (mask) {
-            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+            const size_t at = i + static_cast<size_t>(QzLib::LowestBit(mask));
             if (len <= 2 || std::memcmp(hay + at + 1, needle + 1, len - 2) == 0) return hay + at;
             mask &= mask - 1;
         }
     }
 #endif
     if (i >= size) return nullptr;
-    return static_cast<const char*>(memmem(hay + i, size - i, needle, len));
+    return QzLib::FindBytes(hay + i, size - i, needle, len);
 }
 
 }  // namespace
@@ -511,16 +512,16 @@ size_t SearchSelectBase::Apply(const std::vector<CSongInfoBase*>& songs, const L
     for (size_t i = from; i < n; ++i) {
         if (i + kFar < n) {
             if (const CSongInfoBase* s = songs[i + kFar]) {
-                __builtin_prefetch(&s->artist);
-                __builtin_prefetch(&s->songName);
-                __builtin_prefetch(&s->searchHit);
+                QzLib::Prefetch(&s->artist);
+                QzLib::Prefetch(&s->songName);
+                QzLib::Prefetch(&s->searchHit);
             }
         }
         if (check && i + kNear < n) {
             if (const CSongInfoBase* s = songs[i + kNear]) {
-                __builtin_prefetch(s->songName.data());
-                __builtin_prefetch(s->artist.data());
-                __builtin_prefetch(s->album.data());
+                QzLib::Prefetch(s->songName.data());
+                QzLib::Prefetch(s->artist.data());
+                QzLib::Prefetch(s->album.data());
             }
         }
         CSongInfoBase* song = songs[i];

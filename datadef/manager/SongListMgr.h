@@ -124,8 +124,9 @@ public:
     // or, with a null parent, makes it the only top-level list (the old ones
     // are destroyed). The tree takes `list` over only on ListNameOk; on any
     // other result it stays the caller's. ListNameExist: a sibling has the
-    // name; ListNameInvalid: the name cannot stand as a file name;
-    // ListNameFailed: invalid manager or null list (alerted).
+    // name; ListNameInvalid: the name cannot stand as a file name (an empty
+    // name included: QzLib::StringUtility::IsValidPath); ListNameFailed:
+    // invalid manager, null list, or `parent` inside `list` (alerted).
     enListNameErrCode AddSongList(CSongListBase* parent, CSongListBase* list, int pos);
     // Renames `list` and its files (and those below it). ListNameOk,
     // ListNameExist (also for its own name), ListNameInvalid, ListNameFailed.

@@ -12,7 +12,7 @@ class CSongListBase;
 class CSongListMgr;
 
 // Writes a formatted line (at most 2047 bytes) to the debugger output.
-void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void DebugTrace(const char* format, ...) QZDATADEF_PRINTF(1, 2);
 
 namespace QzLoading {
 

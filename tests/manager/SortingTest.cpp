@@ -7,6 +7,7 @@
 #include "datadef/song/NetResource.h"
 #include "datadef/song/Sign.h"
 #include "support/SelectFixture.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -419,9 +420,9 @@ std::string GbkCollationLocale(const qztest::TempDir& dir) {
         if (std::setlocale(LC_COLLATE, name)) return name;
     const std::string build = "localedef -i zh_CN -f GBK '" + dir.path() + "zh_CN.GBK' >/dev/null 2>&1";
     if (std::system(build.c_str()) == -1) return "";
-    setenv("LOCPATH", dir.path().c_str(), 1);
+    qztest::SetEnvVar("LOCPATH", dir.path().c_str());
     if (std::setlocale(LC_COLLATE, "zh_CN.GBK")) return "zh_CN.GBK";
-    unsetenv("LOCPATH");
+    qztest::SetEnvVar("LOCPATH", nullptr);
     return "";
 }
 
@@ -433,7 +434,7 @@ TEST_F(Sorting, TextFollowsStrcollUnderRealCollationRules) {
     struct Restore {
         ~Restore() {
             std::setlocale(LC_COLLATE, "C");
-            unsetenv("LOCPATH");
+            qztest::SetEnvVar("LOCPATH", nullptr);
         }
     } restore;
     const std::string loc = GbkCollationLocale(dir);

@@ -58,7 +58,7 @@ void PrintValidate(const ValidateReport& report, OutputForm form);
 // A message about what a command did (not its data): standard output, or
 // standard error while standard output carries data for a program (JSON,
 // TSV, an exported file).
-void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* format, ...) QZDATADEF_PRINTF(1, 2);
 void SendMessagesToStderr(bool on);
 
 // One song as a short line: "晴天 — 周杰伦 (叶惠美)".

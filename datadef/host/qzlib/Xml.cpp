@@ -521,7 +521,7 @@ PieceMarks MarksOf(const char* p, size_t n) {
                                          _mm_or_si128(_mm_cmpeq_epi8(v, ask), _mm_cmpeq_epi8(v, hash)));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
         while (mask) {
-            CheckPair(p, i + static_cast<size_t>(__builtin_ctz(mask)), marks);
+            CheckPair(p, i + static_cast<size_t>(QzLib::LowestBit(mask)), marks);
             mask &= mask - 1;
         }
     }
@@ -630,7 +630,7 @@ private:
             if (from + 3 < len_) {
                 const char* p = buffer_.get() + from;
                 const char* end = buffer_.get() + len_;
-                while ((p = static_cast<const char*>(memmem(p, end - p, "\n\t<", 3))) != nullptr) {
+                while ((p = QzLib::FindBytes(p, end - p, "\n\t<", 3)) != nullptr) {
                     if (p + 3 >= end) break;
                     if (p[3] != '/') {
                         found = p + 2;
@@ -648,7 +648,7 @@ private:
         if (!eof) return true;
         // The end: the root's end tag, then nothing but blanks.
         const char* begin = buffer_.get() + pos_;
-        const char* last = static_cast<const char*>(memrchr(begin, '<', len_ - pos_));
+        const char* last = QzLib::FindLastByte(begin, len_ - pos_, '<');
         if (!last) return false;
         const char* end = buffer_.get() + len_;
         const char* p = last;
@@ -675,7 +675,7 @@ private:
         size_t i = 0;
         while (i < n && IsXmlSpace(b[i])) ++i;
         if (i + 5 <= n && std::memcmp(b + i, "<?xml", 5) == 0) {
-            const char* close = static_cast<const char*>(memmem(b + i, n - i, "?>", 2));
+            const char* close = QzLib::FindBytes(b + i, n - i, "?>", 2);
             if (!close) return n < 65536 && !eof ? 0 : -1;
             i = static_cast<size_t>(close - b) + 2;
             while (i < n && IsXmlSpace(b[i])) ++i;
@@ -827,7 +827,7 @@ private:
         while (i < n && IsXmlSpace(b[i])) ++i;
         if (i + 5 <= n && std::memcmp(b + i, "<?xml", 5) == 0) {
             const size_t span = std::min(n - i, size_t(1024));
-            const char* close = static_cast<const char*>(memmem(b + i, span, "?>", 2));
+            const char* close = QzLib::FindBytes(b + i, span, "?>", 2);
             // No end to the declaration: the children are looked for from the
             // first byte.
             if (!close) return span < 1024 ? undecided() : StartAt(0);
@@ -905,7 +905,7 @@ private:
         // The end: the root's end tag, when it is there, is not a child.
         size_t to = len_;
         const char* begin = buffer_.get() + pos_;
-        if (const char* last = static_cast<const char*>(memrchr(begin, '<', len_ - pos_))) {
+        if (const char* last = QzLib::FindLastByte(begin, len_ - pos_, '<')) {
             const char* end = buffer_.get() + len_;
             const char* p = last;
             if (end - p >= static_cast<ptrdiff_t>(tag_.size() + 2) && p[1] == '/' &&

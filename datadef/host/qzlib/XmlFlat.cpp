@@ -60,7 +60,7 @@ inline char* PlainRun(char* p, char* end, char quote, const uint8_t* stop) {
                          _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(_mm_max_epu8(v, ctl), ctl)));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
         while (mask) {
-            char* c = p + __builtin_ctz(mask);
+            char* c = p + QzLib::LowestBit(mask);
             if (stop[static_cast<unsigned char>(*c)]) return c;
             mask &= mask - 1;  // another control byte: part of the value
         }
