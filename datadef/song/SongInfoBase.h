@@ -416,7 +416,9 @@ private:
     friend class CSongListBase;
     // The list files' reader reads elements without a parse tree as well.
     friend struct QzSongXml::FlatReader;
-    void LoadFromFlat(const QzLib::Xml::FlatElement& element);
+    // The positions (below 64) of the element's attributes whose names the
+    // base part does not read: where a kind's own attributes are.
+    uint64_t LoadFromFlat(const QzLib::Xml::FlatElement& element);
     // LoadFromXml's reading of the base fields, from either form of element.
     template <class Element>
     void ReadElement(const Element& node);

@@ -50,6 +50,34 @@ TEST(ToolRead, ReadingCommandsShowTheFolderAndLeaveItAsItIs) {
     EXPECT_EQ(before, Snapshot(s.Lists()));
 }
 
+// Song names of every byte form the library may hold, as `songs` shows them:
+// GBK characters, four-byte GB18030 ones, and bytes that are not text, shown
+// as escapes with the rest of the name still converted.
+TEST(ToolRead, SongsShowsEveryByteFormOfANameAsUtf8OrEscapes) {
+    const std::pair<std::string, std::string> kCases[] = {
+        {"A\xB2\xA5" "B", "A播B"},
+        {"\x81\x30\x81\x30" "x", "\xC2\x80" "x"},
+        {"\xB2\xA5\xFF\xB7\xC5", "播\\xFF放"},
+        {"z\x80", "z\\x80"},
+        {"\xB2\xA5\xB2", "播\\xB2"},
+        {"q\xB2\x7F", "q\\xB2\x7F"},
+        {"\xA1\xA1" "end", "\xE3\x80\x80" "end"},
+    };
+    Sample s;
+    {
+        Tree tree(s.Lists());
+        CSongListBase* list = tree.List(kDefault);
+        ASSERT_NE(list, nullptr);
+        const std::vector<CSongInfoBase*> songs = tree.Songs(kDefault);
+        ASSERT_GE(songs.size(), sizeof kCases / sizeof kCases[0]);
+        for (size_t i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) songs[i]->SetSongName(kCases[i].first);
+        list->SaveToFile(s.Lists());
+    }
+    RunResult r = s.ToolOn({"songs", kDefault});
+    ASSERT_EQ(0, r.status) << r.err;
+    for (const auto& c : kCases) EXPECT_TRUE(Has(r.out, "  " + c.second + " ")) << c.second << "\n" << r.out;
+}
+
 TEST(ToolRead, SearchMarksExactlyTheSongsThatMatchByTextOrPinyin) {
     Sample s;
     const auto before = Snapshot(s.Lists());
