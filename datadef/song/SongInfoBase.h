@@ -29,6 +29,9 @@ namespace QzSongXml {
 struct FlatReader;
 struct FlatWriter;
 }  // namespace QzSongXml
+namespace QzSorting {
+struct KeyReader;
+}  // namespace QzSorting
 
 // Where a song came from: the group above its former list and that list.
 // Kept in the song's XML as "parentgroup" and "parentlist".
@@ -416,6 +419,9 @@ private:
     friend class CSongListBase;
     // The list files' reader reads elements without a parse tree as well.
     friend struct QzSongXml::FlatReader;
+    // Sorting reads a whole list's keys in place, fetching songs ahead of use
+    // (datadef/manager/).
+    friend struct QzSorting::KeyReader;
     // The positions (below 64) of the element's attributes whose names the
     // base part does not read: where a kind's own attributes are.
     uint64_t LoadFromFlat(const QzLib::Xml::FlatElement& element);
