@@ -17,3 +17,15 @@
 #else
 #define QZDATADEF_API __attribute__((visibility("default")))
 #endif
+
+// QZDATADEF_PRINTF(f, a) lets the compiler check a printf-style call: `f` is
+// the position of the format, `a` of the first value. mingw-w64 formats with
+// its own standard printf, hence gnu_printf there; other compilers check
+// nothing.
+#if defined(__MINGW32__)
+#define QZDATADEF_PRINTF(f, a) __attribute__((format(gnu_printf, f, a)))
+#elif defined(__GNUC__)
+#define QZDATADEF_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#else
+#define QZDATADEF_PRINTF(f, a)
+#endif

@@ -56,7 +56,8 @@ enum SkipReason {
     kSkipNoPlayable,       // export: a song with neither a local path nor a URL
     kSkipReasonCount
 };
-// The words the tool prints for a reason ("no location", ...).
+// The words the tool prints for a reason ("no location", ...); "" for any
+// other value. A static text: never freed.
 QZDATADEF_API const char* SkipReasonText(SkipReason reason);
 
 // Bounds on hostile input.
@@ -66,10 +67,10 @@ constexpr uint64_t kMaxXmlBytes = 512ull << 20;      // a larger XSPF file is re
 
 // What one import or export did.
 struct QZDATADEF_API Report {
-    PlaylistFormat format = PlaylistFormat::Unknown;
+    PlaylistFormat format = PlaylistFormat::Unknown;  // the format read or written
     uint64_t entries = 0;   // entries read from the file (import) or songs given (export)
     uint64_t songs = 0;     // songs made (import) or written (export)
-    uint64_t skipped[kSkipReasonCount] = {};
+    uint64_t skipped[kSkipReasonCount] = {};  // entries skipped, by reason
     // Characters that could not be carried over and became "?": invalid
     // sequences of the file's encoding on import; on export to GBK, characters
     // GBK cannot hold.
@@ -81,19 +82,25 @@ struct QZDATADEF_API Report {
     // "byte-order mark", "extension", "declaration", "valid UTF-8", "detected",
     // "assumed" (nothing could tell: the library's own GB18030), "chosen"
     // (export, or a caller's choice).
+    ///@{
     std::string encoding;
     std::string encodingSource;
+    ///@}
     // Set when the whole file was refused (result false): why, in words.
     std::string error;
 
+    // The sum of `skipped` over every reason.
     uint64_t SkippedTotal() const;
 };
 
+// How ReadPlaylist reads.
 struct QZDATADEF_API ReadOptions {
     // Unknown: by the file's extension.
     PlaylistFormat format = PlaylistFormat::Unknown;
     // Makes each new song; the host's factory (or a list's CreateSongInfo)
-    // so that songs are of the host's kind. Unset: a plain CSongInfoBase.
+    // so that songs are of the host's kind. Unset, or when it gives null: a
+    // plain CSongInfoBase. The song it returns is handed to the caller with
+    // the others.
     std::function<CSongInfoBase*()> makeSong;
     // An encoding to read M3U and PLS text in (an iconv name such as "GBK" or
     // "BIG5"), overriding detection; a byte-order mark still wins.
@@ -114,6 +121,7 @@ enum class TextEncoding {
     Gbk,   // for older Windows software; characters GBK lacks become "?"
 };
 
+// How WritePlaylist writes.
 struct QZDATADEF_API WriteOptions {
     // Unknown: by the file's extension.
     PlaylistFormat format = PlaylistFormat::Unknown;
@@ -131,7 +139,8 @@ struct QZDATADEF_API WriteOptions {
 // is its local path, else the first network resource whose source is a URL;
 // a song with neither is skipped and counted. true on success (also when
 // every song was skipped: the file then holds no entries); false when the
-// format is not known or the file could not be written (report.error).
+// format is not known or the file could not be written (report.error). The
+// songs are only read: they stay the caller's.
 QZDATADEF_API bool WritePlaylist(const std::string& path, const std::vector<CSongInfoBase*>& songs,
                                  const WriteOptions& options, Report& report);
 

@@ -7,7 +7,6 @@
 #include "datadef/host/platform/CharsetImpl.h"
 #include "datadef/host/platform/Platform.h"
 
-#include <fcntl.h>
 
 #include <cerrno>
 #include <cstring>
@@ -22,14 +21,15 @@ constexpr size_t kChunk = 1u << 20;
 
 class File {
 public:
-    explicit File(const std::string& path) : fd_(QzPlatform::OpenFile(path, O_RDONLY)) {}
+    explicit File(const std::string& path) : fd_(QzPlatform::OpenFile(path, QzPlatform::kOpenRead)) {}
     ~File() {
         if (fd_ >= 0) QzPlatform::CloseFile(fd_);
     }
     bool Ok() const { return fd_ >= 0; }
     // The count read (0 at the end), or -1.
-    ssize_t Read(char* buf, size_t n) {
-        const ssize_t got = QzPlatform::ReadAt(fd_, buf, n, static_cast<off_t>(offset_));
+    QzPlatform::IoCount Read(char* buf, size_t n) {
+        const QzPlatform::IoCount got =
+            QzPlatform::ReadAt(fd_, buf, n, static_cast<QzPlatform::FileOffset>(offset_));
         if (got > 0) offset_ += static_cast<uint64_t>(got);
         return got;
     }
@@ -126,7 +126,7 @@ bool ReadWholeFileBounded(const std::string& path, uint64_t limit, std::string& 
     bytes.clear();
     std::unique_ptr<char[]> buf(new char[kChunk]);
     for (;;) {
-        const ssize_t got = f.Read(buf.get(), kChunk);
+        const QzPlatform::IoCount got = f.Read(buf.get(), kChunk);
         if (got < 0) {
             report.error = ReadFailure("cannot read the file");
             return false;
@@ -149,7 +149,7 @@ bool ReadTextLines(const std::string& path, const std::string& forcedEncoding, b
         return false;
     }
     std::unique_ptr<char[]> buf(new char[kChunk]);
-    ssize_t got = f.Read(buf.get(), kChunk);
+    QzPlatform::IoCount got = f.Read(buf.get(), kChunk);
     if (got < 0) {
         report.error = ReadFailure("cannot read the file");
         return false;
@@ -186,7 +186,7 @@ bool ReadTextLines(const std::string& path, const std::string& forcedEncoding, b
         v.Feed(head, headSize);
         if (v.Valid() || headSize == kChunk) {
             std::unique_ptr<char[]> more(new char[kChunk]);
-            for (ssize_t n; v.Valid() && (n = f.Read(more.get(), kChunk)) != 0;) {
+            for (QzPlatform::IoCount n; v.Valid() && (n = f.Read(more.get(), kChunk)) != 0;) {
                 if (n < 0) {
                     report.error = ReadFailure("cannot read the file");
                     return false;
@@ -236,7 +236,7 @@ bool ReadTextLines(const std::string& path, const std::string& forcedEncoding, b
     f.Seek(skip);
     std::string decoded;
     for (;;) {
-        const ssize_t n = f.Read(buf.get(), kChunk);
+        const QzPlatform::IoCount n = f.Read(buf.get(), kChunk);
         if (n < 0) {
             report.error = ReadFailure("cannot read the file");
             return false;

@@ -1,5 +1,6 @@
 #include "datadef/list/SearchText.h"
 
+#include "datadef/host/qzlib/BytesImpl.h"
 #include "datadef/host/qzlib/Pinyin.h"
 #include "datadef/song/SongInfoBase.h"
 
@@ -24,6 +25,8 @@ void ListSearchIndex::Clear() {
     otherFields.clear();
     otherLetters.clear();
     otherMasks.clear();
+    changes = 0;
+    marks.clear();
     othersAt.assign(1, 0);
     sourceAt.assign(1, 0);
     loweredAt.assign(1, 0);
@@ -144,23 +147,24 @@ void ListSearchIndex::Update(const std::vector<CSongInfoBase*>& current) {
     for (size_t i = 0; i < current.size(); ++i) {
         if (i + kFar < current.size()) {
             if (const CSongInfoBase* s = current[i + kFar]) {
-                __builtin_prefetch(&s->artist);
-                __builtin_prefetch(&s->searchHit);
+                QzLib::Prefetch(&s->artist);
+                QzLib::Prefetch(&s->searchHit);
             }
         }
         if (i + kNear < current.size()) {
             if (const CSongInfoBase* s = current[i + kNear]) {
-                __builtin_prefetch(s->songName.data());
-                __builtin_prefetch(s->artist.data());
-                __builtin_prefetch(s->album.data());
+                QzLib::Prefetch(s->songName.data());
+                QzLib::Prefetch(s->artist.data());
+                QzLib::Prefetch(s->album.data());
             }
         }
-        const CSongInfoBase* song = current[i];
+        CSongInfoBase* song = current[i];
         fresh.songs.push_back(song);
         if (!song) {
             fresh.AddNull();
             continue;
         }
+        if (!song->inSearchBlock) song->inSearchBlock = true;
         size_t old = songs.size();
         if (i < songs.size() && songs[i] == song) {
             old = i;

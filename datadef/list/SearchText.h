@@ -64,16 +64,32 @@ struct ListSearchIndex {
     std::vector<uint64_t> otherLetters;
     std::vector<uint64_t> otherMasks;
 
+    // The song change count (SongChanges.h) at which the entries were last
+    // known to hold the songs' texts and `marks` their search-hit flags, one
+    // byte per song (0 for a null song); 0 when not known.
+    uint64_t changes = 0;
+    std::vector<uint8_t> marks;
+
     ListSearchIndex() { Clear(); }
     void Clear();
     size_t Size() const { return songs.size(); }
+    // Whether the entries and marks are still those of `current` when the
+    // change count reads `count`: no song of the block changed or died since
+    // and the list holds the same songs in the same places. Reads the list's
+    // vector, none of its songs.
+    bool IsCurrent(const std::vector<CSongInfoBase*>& current, uint64_t count) const {
+        return changes != 0 && changes == count && current.size() == songs.size() &&
+               (current.empty() ||
+                std::memcmp(current.data(), songs.data(), current.size() * sizeof current[0]) == 0);
+    }
     bool SameText(size_t field, const std::string& text) const {
         const size_t at = sourceAt[field], len = sourceAt[field + 1] - at;
         return text.size() == len && std::memcmp(text.data(), sources.data() + at, len) == 0;
     }
     // Makes the entries for `current` in its order, taking each field over from
     // this block when its song and text are unchanged and romanising it anew
-    // otherwise.
+    // otherwise. Marks each song as taken in, so that its changes are counted
+    // from then on; `changes` and `marks` are left unknown.
     void Update(const std::vector<CSongInfoBase*>& current);
 
 private:

@@ -2,8 +2,10 @@
 // handed over by the loader, and the serial numbers of the default order.
 
 #include "datadef/list/SongListBase.h"
+#include "datadef/list/SongListImpl.h"
 
 #include "datadef/host/platform/NoDestructorImpl.h"
+#include "datadef/host/qzlib/BytesImpl.h"
 #include "datadef/song/SongInfoBase.h"
 
 #include <algorithm>
@@ -53,7 +55,14 @@ std::mutex& PendingLock() {
 // looked through.
 constexpr size_t kFreshLookup = 8;
 
-void QzListImpl::ApplyPendingSerials(const CSongListBase* owner, const CSongInfoBase* song) {
+// What of the list the library's internals reach (a friend of the list).
+struct SongListInternals {
+    static void ApplyPendingSerials(const CSongListBase* owner, const CSongInfoBase* song);
+    static unsigned int AttachReadySongs(CSongListBase& list, std::vector<CSongInfoBase*>& in,
+                                         const QzListImpl::ReadySongs& ready);
+};
+
+void SongListInternals::ApplyPendingSerials(const CSongListBase* owner, const CSongInfoBase* song) {
     if (!owner || g_pendingOwner.load(std::memory_order_acquire) != owner) return;
     {
         std::lock_guard<std::mutex> lock(PendingLock());
@@ -67,6 +76,12 @@ void QzListImpl::ApplyPendingSerials(const CSongListBase* owner, const CSongInfo
              i < list->freshFirst + list->freshCount && i < list->songs.size(); ++i)
             if (list->songs[i] == song) return;
     list->FlushSerials();
+}
+
+void QzListImpl::ApplyPendingSerials(const CSongListBase* owner, const CSongInfoBase* song) {
+    // The common case (no renumbering pending for this list) without a call.
+    if (!owner || g_pendingOwner.load(std::memory_order_acquire) != owner) return;
+    SongListInternals::ApplyPendingSerials(owner, song);
 }
 
 bool CSongListBase::TakePending(size_t end) {
@@ -325,8 +340,8 @@ unsigned int CSongListBase::DeleteAllSongs() {
 
 void CSongListBase::PrefetchSerial(const CSongInfoBase* song) {
     if (!song) return;
-    __builtin_prefetch(&song->parent, 1);
-    __builtin_prefetch(&song->songDefaultIndex, 1);
+    QzLib::PrefetchForWrite(&song->parent);
+    QzLib::PrefetchForWrite(&song->songDefaultIndex);
 }
 
 unsigned int CSongListBase::AttachSongInfo(std::vector<CSongInfoBase*>& in) {
@@ -394,21 +409,28 @@ void QzListImpl::UnreadySongs(std::vector<CSongInfoBase*>& songs, const ReadySon
         if (song && song->GetParent() == ready.owner) song->SetParent(nullptr);
 }
 
-unsigned int CSongListBase::AttachReadySongs(std::vector<CSongInfoBase*>& in,
-                                             const QzListImpl::ReadySongs& ready) {
-    FlushSerials();
+unsigned int SongListInternals::AttachReadySongs(CSongListBase& list,
+                                                 std::vector<CSongInfoBase*>& in,
+                                                 const QzListImpl::ReadySongs& ready) {
+    list.FlushSerials();
     // AttachSongInfo into a list without songs: no song is null and none is
     // numbered there, each is given this list (it names it already) and the
     // largest serial becomes the list's; nothing is re-paired.
-    if (ready.owner != this || !songs.empty() || &in == &songs) return AttachSongInfo(in);
-    ForgetDisplacedSongs(in);
-    loaded = 1;
-    loadingState = ListLoadingComplete;
-    songs.swap(in);
-    maxSongsSerialNum = ready.largest;
+    if (ready.owner != &list || !list.songs.empty() || &in == &list.songs)
+        return list.AttachSongInfo(in);
+    CSongListBase::ForgetDisplacedSongs(in);
+    list.loaded = 1;
+    list.loadingState = ListLoadingComplete;
+    list.songs.swap(in);
+    list.maxSongsSerialNum = ready.largest;
     in.clear();
-    TryBuildIndex();
-    return static_cast<unsigned int>(songs.size());
+    list.TryBuildIndex();
+    return static_cast<unsigned int>(list.songs.size());
+}
+
+unsigned int QzListImpl::AttachReadySongs(CSongListBase& list, std::vector<CSongInfoBase*>& in,
+                                          const ReadySongs& ready) {
+    return SongListInternals::AttachReadySongs(list, in, ready);
 }
 
 void CSongListBase::DetachSongInfo(std::vector<CSongInfoBase*>* out) {

@@ -15,8 +15,10 @@
 #include "datadef/manager/SearchSelect.h"
 #include "datadef/list/SearchText.h"
 #include "datadef/host/platform/Platform.h"
+#include "datadef/host/qzlib/BytesImpl.h"
 #include "datadef/host/qzlib/Pinyin.h"
 #include "datadef/host/qzlib/StringUtility.h"
+#include "datadef/song/SongChanges.h"
 #include "datadef/song/SongInfoBase.h"
 
 #include <algorithm>
@@ -74,14 +76,14 @@ const char* Find(const std::string& buffer, size_t from, const char* needle, siz
         unsigned mask = static_cast<unsigned>(
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
         while (mask) {
-            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+            const size_t at = i + static_cast<size_t>(QzLib::LowestBit(mask));
             if (len <= 2 || std::memcmp(hay + at + 1, needle + 1, len - 2) == 0) return hay + at;
             mask &= mask - 1;
         }
     }
 #endif
     if (i >= size) return nullptr;
-    return static_cast<const char*>(memmem(hay + i, size - i, needle, len));
+    return QzLib::FindBytes(hay + i, size - i, needle, len);
 }
 
 }  // namespace
@@ -145,30 +147,76 @@ void SearchSelectBase::operator()(CSongInfoBase* song) {
 }
 
 int SearchSelectBase::MarkAll(const std::vector<CSongInfoBase*>& songs, ListSearchIndex* kept) {
+    // Read before any song is: a change made while this search runs leaves the
+    // block stale for the next one.
+    const uint64_t count = QzSongChanges::Count();
+    // A current block knows the songs' texts and flags: the search then reads
+    // the block and writes only the flags that change, never visiting the
+    // other songs.
+    const bool current = kept && kept->IsCurrent(songs, count);
+    const size_t n = songs.size();
     int hits = 0;
+    bool wrote = false;
+    std::vector<uint8_t> hit;
     if (searchText.empty()) {
         // Nothing matches an empty text: the flags only need clearing.
-        for (CSongInfoBase* song : songs)
-            if (song) song->searchHit = 0;
-        return 0;
-    }
-    ListSearchIndex local;
-    ListSearchIndex& index = kept ? *kept : local;
-    bool fresh = false;
-    if (index.Size() != songs.size()) {
-        index.Update(songs);
-        fresh = true;
-    }
-    std::vector<uint8_t> hit;
-    Scan(index, hit);
-    // The block is checked against the songs while their flags are set: songs
-    // are written from many places, so the texts themselves are compared.
-    const size_t stale = Apply(songs, index, hit, 0, !fresh, hits);
-    if (stale < songs.size()) {
-        // The songs before `stale` are unchanged, so their marks stand.
-        index.Update(songs);
+        for (size_t i = 0; i < n; ++i) {
+            CSongInfoBase* song = songs[i];
+            if (!song || (current && !kept->marks[i])) continue;
+            if (song->searchHit != 0) {
+                song->searchHit = 0;
+                wrote = true;
+            }
+        }
+        hit.assign(n, 0);
+    } else if (current) {
+        Scan(*kept, hit);
+        const std::vector<uint8_t>& marks = kept->marks;
+        for (size_t i = 0; i < n; ++i) {
+            CSongInfoBase* song = songs[i];
+            if (!song) {
+                hit[i] = 0;
+                continue;
+            }
+            hits += hit[i];
+            if (hit[i] != marks[i]) {
+                song->searchHit = hit[i];
+                wrote = true;
+            }
+        }
+    } else {
+        ListSearchIndex local;
+        ListSearchIndex& index = kept ? *kept : local;
+        bool fresh = false;
+        if (index.Size() != n) {
+            index.Update(songs);
+            fresh = true;
+        }
         Scan(index, hit);
-        Apply(songs, index, hit, stale, false, hits);
+        // Without a current block the texts themselves are compared with the
+        // block's while the flags are set.
+        size_t stale = Apply(songs, index, hit, 0, !fresh, hits, wrote);
+        if (stale < n) {
+            // The songs before `stale` are unchanged, so their marks stand.
+            index.Update(songs);
+            Scan(index, hit);
+            Apply(songs, index, hit, stale, false, hits, wrote);
+        }
+        for (size_t i = 0; i < n; ++i)
+            if (!songs[i]) hit[i] = 0;
+    }
+    // The flags written here are changes other blocks must see; this block
+    // stays current unless some other change came in meanwhile.
+    uint64_t now = count;
+    if (wrote) now = QzSongChanges::Note() == count ? count + 1 : 0;
+    if (kept) {
+        if (searchText.empty() && !current) {
+            // The flags are known, but not whether the texts are still the block's.
+            kept->changes = 0;
+        } else {
+            kept->changes = now;
+            kept->marks.swap(hit);
+        }
     }
     return hits;
 }
@@ -455,7 +503,7 @@ bool SearchSelectBase::OthersSpellInitials(const FieldReadings& f) const {
 
 size_t SearchSelectBase::Apply(const std::vector<CSongInfoBase*>& songs, const ListSearchIndex& index,
                                const std::vector<uint8_t>& hit, size_t from, bool check,
-                               int& hits) const {
+                               int& hits, bool& wrote) const {
     // The songs lie all over the heap and each costs little work here, so the
     // time goes into waiting for memory: the songs some places ahead are
     // fetched early, their objects first, then the texts those point to.
@@ -464,16 +512,16 @@ size_t SearchSelectBase::Apply(const std::vector<CSongInfoBase*>& songs, const L
     for (size_t i = from; i < n; ++i) {
         if (i + kFar < n) {
             if (const CSongInfoBase* s = songs[i + kFar]) {
-                __builtin_prefetch(&s->artist);
-                __builtin_prefetch(&s->songName);
-                __builtin_prefetch(&s->searchHit);
+                QzLib::Prefetch(&s->artist);
+                QzLib::Prefetch(&s->songName);
+                QzLib::Prefetch(&s->searchHit);
             }
         }
         if (check && i + kNear < n) {
             if (const CSongInfoBase* s = songs[i + kNear]) {
-                __builtin_prefetch(s->songName.data());
-                __builtin_prefetch(s->artist.data());
-                __builtin_prefetch(s->album.data());
+                QzLib::Prefetch(s->songName.data());
+                QzLib::Prefetch(s->artist.data());
+                QzLib::Prefetch(s->album.data());
             }
         }
         CSongInfoBase* song = songs[i];
@@ -488,7 +536,10 @@ size_t SearchSelectBase::Apply(const std::vector<CSongInfoBase*>& songs, const L
         if (!song) continue;
         // Writing only a flag that changes spares the memory of writing back
         // every song of the list.
-        if (song->searchHit != hit[i]) song->searchHit = hit[i];
+        if (song->searchHit != hit[i]) {
+            song->searchHit = hit[i];
+            wrote = true;
+        }
         hits += hit[i];
     }
     return n;

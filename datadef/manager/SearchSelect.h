@@ -16,12 +16,17 @@
 class CSongInfoBase;
 struct ListSearchIndex;
 
+// One search (see above). Threads: a search is used by one thread at a time;
+// it reads and marks the songs it is given, which must not change meanwhile.
 class QZDATADEF_API SearchSelectBase {
 public:
     // The text is trimmed and its ASCII letters lowered byte by byte.
     SearchSelectBase(std::string text);
+    // Copies of the prepared search.
+    ///@{
     SearchSelectBase(const SearchSelectBase& other);
     SearchSelectBase& operator=(const SearchSelectBase& other);
+    ///@}
     ~SearchSelectBase();
 
     // Sets the song's search-hit flag to whether it matches; nothing for null.
@@ -38,10 +43,12 @@ private:
     // Whether each song of the block matches, one byte per song.
     void Scan(const ListSearchIndex& index, std::vector<uint8_t>& hit) const;
     // Sets the flags of songs [from, end) from `hit`, counting the hits in
-    // `hits`. With `check`, stops at the first song whose texts are not those
-    // of the block's entry, and returns its position; else returns the end.
+    // `hits` and setting `wrote` when a flag changed. With `check`, stops at
+    // the first song whose texts are not those of the block's entry, and
+    // returns its position; else returns the end.
     size_t Apply(const std::vector<CSongInfoBase*>& songs, const ListSearchIndex& index,
-                 const std::vector<uint8_t>& hit, size_t from, bool check, int& hits) const;
+                 const std::vector<uint8_t>& hit, size_t from, bool check, int& hits,
+                 bool& wrote) const;
     // One field of a block as the walks over other readings see it.
     struct FieldReadings;
     // The fields with other readings, for the songs not yet hit.

@@ -34,9 +34,12 @@ namespace QzLib { namespace Xml { class iterator; } }
 // Factory for the list and song objects of a tree; the host implements it.
 class QZDATADEF_API ICreateFactory {
 public:
+    // An interface: construction and copying carry nothing.
+    ///@{
     ICreateFactory() {}
     ICreateFactory(const ICreateFactory&) {}
     ICreateFactory& operator=(const ICreateFactory&) { return *this; }
+    ///@}
 
     // A new song record, owned by the caller.
     virtual CSongInfoBase* CreateSongInfo() = 0;
@@ -82,6 +85,9 @@ enum ListLoadingMethod : int32_t {
     LoadMethodOverlapped = 2,  // overlapped reads, parse as each completes
 };
 
+// The manager of one tree of song lists; it owns the tree (its root list).
+// Threads: every call on the UI thread, except IsLoadingComplete and
+// SetAlertSink (any thread); see datadef/QzDataDef.h. Texts are GBK.
 class QZDATADEF_API CSongListMgr {
 public:
     // A null factory leaves the manager invalid (alerted); every checked
@@ -106,6 +112,7 @@ public:
     // a scope can put it back. The sink is called on the thread that raised
     // the alert (the UI thread, as a rule) and must not call the manager.
     typedef std::function<void(const char* text)> AlertSink;
+    // Installs `sink` (see AlertSink above); any thread.
     static AlertSink SetAlertSink(AlertSink sink);
 
     // Every call below checks validity first (an invalid manager alerts
@@ -117,8 +124,9 @@ public:
     // or, with a null parent, makes it the only top-level list (the old ones
     // are destroyed). The tree takes `list` over only on ListNameOk; on any
     // other result it stays the caller's. ListNameExist: a sibling has the
-    // name; ListNameInvalid: the name cannot stand as a file name;
-    // ListNameFailed: invalid manager or null list (alerted).
+    // name; ListNameInvalid: the name cannot stand as a file name (an empty
+    // name included: QzLib::StringUtility::IsValidPath); ListNameFailed:
+    // invalid manager, null list, or `parent` inside `list` (alerted).
     enListNameErrCode AddSongList(CSongListBase* parent, CSongListBase* list, int pos);
     // Renames `list` and its files (and those below it). ListNameOk,
     // ListNameExist (also for its own name), ListNameInvalid, ListNameFailed.
@@ -190,35 +198,75 @@ public:
     int ClearAll();
 
     // ---- Selection and search (Selection.cpp) -------------------------
+    // These set and read the songs' and lists' marks only. Each gives 1, or 0
+    // (alerted) when the manager is invalid or the list (loaded on demand)
+    // has no songs vector (null list); positions out of range are skipped
+    // unless said. Songs and lists handed out are lent.
+    // Marks the songs at `positions` selected; with `clearOthers`, every
+    // other song of the list is unmarked first.
     int SelectSongInfos(CSongListBase* list, const std::vector<int>& positions, int clearOthers);
+    // Marks `songs` selected; with `clearOthers`, every song of the first
+    // song's list is unmarked first (0, alerted, when it has no list).
     int SelectSongInfos(const std::vector<CSongInfoBase*>& songs, int clearOthers);
+    // Unmarks the songs at `positions`.
     int CancleSelect(CSongListBase* list, const std::vector<int>& positions);
+    // Unmarks `songs` (null entries skipped).
     int CancleSelect(std::vector<CSongInfoBase*>& songs);
+    // Unmarks the song at `pos`; 0 (alerted) when `pos` is out of range.
     int CancleSelect(CSongListBase* list, int pos);
+    // Unmarks `song`; 0 (alerted) for null.
     int CancleSelect(CSongInfoBase* song);
+    // Unmarks every song of the list.
     int CancleSelectListAllSongs(CSongListBase* list);
+    // `out` is emptied, then gets the selected songs (lent), or their
+    // positions, in list order.
+    ///@{
     int GetSelectedSongInfos(CSongListBase* list, std::vector<CSongInfoBase*>& out);
     int GetSelectedSongInfos(CSongListBase* list, std::vector<int>& out);
+    ///@}
 
     // Marks the songs whose name, artist or album hold `text` (also by
     // pinyin and initials) and clears the mark of the others; the number of
     // songs marked, 0 for a blank text or no list.
     int SelectBySearch(CSongListBase* list, std::string text);
+    // Clears every song's search mark (a search for nothing): 1, or 0 for an
+    // invalid manager.
     int CancleSearchSelect(CSongListBase* list);
+    // `out` is emptied, then gets the songs the last search marked (lent), or
+    // their positions, in list order.
+    ///@{
     int GetSearchSelectedSong(CSongListBase* list, std::vector<CSongInfoBase*>& out);
     int GetSearchSelectedSong(CSongListBase* list, std::vector<int>& out);
+    ///@}
 
+    // Marks `list` selected; when its parent does not allow several at once,
+    // its siblings are unmarked first. 0 (alerted) for null or a list without
+    // parent.
     int SelectSongList(CSongListBase* list);
+    // Unmarks `list`; 0 (alerted) for null.
     int CancleSelect(CSongListBase* list);
+    // Unmarks every child of `parent`; 0 (alerted) for null.
     int CancleAllSelect(CSongListBase* parent);
+    // `out` is emptied, then gets the selected children of `parent` (lent),
+    // and `positions` (when not null) their positions appended; 0 (alerted)
+    // for null.
     int GetSelectedSongList(CSongListBase* parent, std::vector<CSongListBase*>& out,
                             std::vector<int>* positions = nullptr);
 
     // ---- Sorting and duplicates (Sorting.cpp) --------------------------
-    // Sorts the list's songs by `sortType` (the list's default order when
-    // `toDefault`); `sortType` and `asc` come back as applied. 1/0.
+    // Sorts the list's songs by `sortType` (SongSort.h), ascending; sorting
+    // again by the list's last sort type flips the direction, and with
+    // `toDefault` the turn after a descending sort goes back to the default
+    // order. SongSortRandom shuffles. `sortType` and `asc` come back as
+    // applied, and the list keeps them. 1, or 0 (alerted) for an invalid
+    // manager or null list.
     int SortSongInfos(CSongListBase* list, uint32_t& sortType, int& asc, int toDefault);
+    // Sorts `songs` (any songs, no list involved) by `sortType` in the
+    // direction `asc`; no validity check.
     void SortSongInfos(std::vector<CSongInfoBase*>& songs, uint32_t& sortType, int& asc);
+    // Sorts the list's songs but the first `head` and the last `tail` (left
+    // in place), and records the sort on the list. 1; 0 with nothing done for
+    // SongSortRandom, 0 alerted for a null list. No validity check.
     int SortSongInfosInSpecialArea(CSongListBase* list, const uint32_t& sortType, int asc,
                                    uint32_t head, uint32_t tail);
     // Removes and destroys the songs that play what another one plays (by
@@ -231,8 +279,14 @@ public:
     // not in the tree. The handle is the caller's until CloseHandleWeak; it
     // outlives the list (and the manager), then refers to nothing.
     handle_weak* OpenHandleWeak2(void* owner, const char* tag, CSongListBase* list);
+    // OpenHandleWeak2 for the list that GetSongList finds by the names
+    // {first, second} (a group and a list in it); null when there is none
+    // (alerted when the manager is invalid).
     handle_weak* OpenHandleWeak(void* owner, const char* tag, const std::string& first,
                                 const std::string& second);
+    // Closes one handle of `owner`/`tag`: the handles still open on that list,
+    // 0 for a null handle. When it was the last and the list is gone, the
+    // handle is freed; the caller must not use it after closing.
     long CloseHandleWeak(void* owner, const char* tag, handle_weak* handle);
     // Releases the entries of `list` and of every list below it; call before
     // destroying a list that has left the tree.
@@ -252,11 +306,15 @@ public:
     // Writes `list` onto the element and its children kept by `keep` (all when
     // null) as "pl" children.
     void SaveSongListToXML(CSongListBase* list, QzLib::Xml::iterator node, bool (*keep)(CSongListBase*));
-    // Read a list-tree document into a new, detached tree (null on failure).
-    // Out of memory they give 0 and null, without an alert and without
-    // throwing.
+    // Read a list-tree document into a new, detached tree: 1 with `list` set,
+    // the caller owning the tree; else 0 (alerted) with `list` null. The
+    // lists' own files are looked for in the file's folder, or in `folder`
+    // for a text. Out of memory they give 0 and null, without an alert and
+    // without throwing.
+    ///@{
     int LoadSongListFromXmlFile(std::string path, CSongListBase*& list);
     int LoadSongListFromXmlString(std::string xml, CSongListBase*& list, std::string folder);
+    ///@}
     // Tells the filter that the host has the tree loaded.
     void OnAfterLoadTree();
 
@@ -294,7 +352,10 @@ public:
     // are then not loaded on demand); any other value gives them back.
     // Always true.
     bool SetLoadingMethod(ListLoadingMethod method);
+    // The method in force (LoadMethodNone when claiming found no list).
     ListLoadingMethod GetLoadMethod();
+    // Where the load stands: idle, in progress (lists claimed), complete, or
+    // exit (the manager is going away).
     ListLoadingState GetLoadingState();
     // True without a loading method, else once a load has completed. May be
     // called from any thread.

@@ -13,8 +13,6 @@
 #include "datadef/list/SongListBase.h"
 #include "datadef/manager/SongListMgr.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -62,14 +60,14 @@ int ScrambleArchive(const std::string& path) {
 
     QzPlatform::Env* env = QzPlatform::CurrentEnv();
     const std::string native = QzPlatform::NativePath(path);
-    const int fd = env->Open(native.c_str(), O_RDWR | O_CLOEXEC, 0);
+    const int fd = env->Open(native.c_str(), QzPlatform::kOpenReadWrite, 0);
     if (fd < 0) return errno ? errno : -5;
 
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[kBlockSize]);
-    off_t offset = 0;
+    QzPlatform::FileOffset offset = 0;
     int result = 0;
     for (;;) {
-        const ssize_t got = env->PRead(fd, buffer.get(), kBlockSize, offset);
+        const QzPlatform::IoCount got = env->PRead(fd, buffer.get(), kBlockSize, offset);
         if (got == 0) break;
         if (got < 0) {
             // A half-transformed archive must not pass for a good one.
@@ -77,7 +75,7 @@ int ScrambleArchive(const std::string& path) {
             break;
         }
         ScrambleBytes(buffer.get(), static_cast<size_t>(got));
-        const ssize_t put = env->PWrite(fd, buffer.get(), static_cast<size_t>(got), offset);
+        const QzPlatform::IoCount put = env->PWrite(fd, buffer.get(), static_cast<size_t>(got), offset);
         if (put != got) {
             result = -4;
             break;

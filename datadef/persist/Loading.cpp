@@ -87,8 +87,8 @@ size_t LiveReadCount() { return g_liveReads.load(); }
 void NoteReadCreated() { ++g_liveReads; }
 void NoteReadReleased() { --g_liveReads; }
 
-loading_result* ListResult(CSongListBase* list, CSongListBase* copy) {
-    loading_result* result = new loading_result;
+ListRecord* ListResult(CSongListBase* list, CSongListBase* copy) {
+    ListRecord* result = new ListRecord;
     result->list = list;
     result->fullName = copy->GetFullName();
     copy->DetachSongInfo(&result->songs);
@@ -135,9 +135,10 @@ loading_job::~loading_job() {
 }
 
 loading_result::~loading_result() {
-    QzListImpl::UnreadySongs(songs, ready);
     for (CSongInfoBase* song : songs) delete song;
 }
+
+QzLoading::ListRecord::~ListRecord() { QzListImpl::UnreadySongs(songs, ready); }
 
 // ---------------------------------------------------------------------------
 // Work items as the queue calls them.
@@ -277,12 +278,12 @@ int CSongListMgr::AsyncLoadingWorkFunc(work_context*, void* param) {
         // only what the file gives may travel, even when it cannot be read.
         copy->DetachSongInfo(nullptr);
         if (copy->IsSongListNode()) copy->RealLoadSongInfo();
-        loading_result* result = QzLoading::ListResult(pair.first, copy);
+        QzLoading::ListRecord* result = QzLoading::ListResult(pair.first, copy);
         result->job = job->id;
         result->ready = QzListImpl::MakeSongsReady(result->songs, pair.first);
         PostResult(job->queue, "AsyncLoadingWorkFunc.1", job->manager, result);
     }
-    loading_result* last = new loading_result;
+    loading_result* last = new QzLoading::ListRecord;
     last->job = job->id;
     last->list = job->top;
     last->fullName = job->copy->GetFullName();
@@ -292,7 +293,8 @@ int CSongListMgr::AsyncLoadingWorkFunc(work_context*, void* param) {
 }
 
 int CSongListMgr::OnLoadingCompleteUIWorkFunc(work_context* context, void* param) {
-    std::unique_ptr<loading_result> result(static_cast<loading_result*>(param));
+    // Every record the library posts is a ListRecord (LoadingImpl.h).
+    std::unique_ptr<QzLoading::ListRecord> result(static_cast<QzLoading::ListRecord*>(param));
     if (!result) return 0;
     if (IsWorkQueueStopping(context)) return 0;
 
@@ -325,7 +327,7 @@ int CSongListMgr::OnLoadingCompleteUIWorkFunc(work_context* context, void* param
             // them twice.
             if (found->GetLoadingState() == ListLoadingInProgress && !found->loaded) {
                 target = found;
-                target->AttachReadySongs(result->songs, result->ready);
+                QzListImpl::AttachReadySongs(*target, result->songs, result->ready);
             }
         } else {
             DebugTrace(kNotExisted, result->fullName.c_str(), PointerText(result->list).c_str());
@@ -356,7 +358,7 @@ int CSongListMgr::OnLoadingOverlappedCompleteUIWorkFunc(work_context* context, v
         overlapped_read::ReleaseRead(read);
         return 0;
     }
-    loading_result* result = QzLoading::TakeReadResult(read);
+    QzLoading::ListRecord* result = QzLoading::TakeReadResult(read);
     if (!result) {
         result = QzLoading::ListResult(read->list, read->copy);
         result->job = QzLoading::ReadJob(read);

@@ -48,7 +48,10 @@ class CSongInfoBase;
 class CSongListBase;
 class CSongListMgr;
 
-// Told on the UI thread as the lists arrive; results are ignored.
+// Told on the UI thread as the lists arrive; results are ignored. The lists
+// passed are the live tree's, lent for the call (the tree keeps them). Not
+// owned by the manager: it must stay alive until the load completes or the
+// manager is destroyed, whichever comes first.
 class QZDATADEF_API IListLoadingListener {
 public:
     // from is always 1 (in progress), to always 2 (complete).
@@ -69,8 +72,8 @@ public:
 // worker (or, after a cancellation, once the last read has let go of it).
 struct QZDATADEF_API loading_job {
     uint64_t id = 0;  // never reused; its items carry it
-    IWorkQueue* queue = nullptr;
-    CSongListMgr* manager = nullptr;
+    IWorkQueue* queue = nullptr;       // the host's queue (not owned)
+    CSongListMgr* manager = nullptr;   // the manager loading (not owned)
     CSongListBase* copy = nullptr;  // deep copy of the top list; owned
     CSongListBase* top = nullptr;   // the live top list when the copy was made
     // (live list, its counterpart in copy), in walk order.
@@ -88,15 +91,13 @@ struct QZDATADEF_API loading_result {
     uint64_t job = 0;               // the job that made it (loading_job::id)
     CSongListBase* list = nullptr;  // the live list to receive the songs
     std::string fullName;           // its full name when the copy was made
-    std::vector<CSongInfoBase*> songs;
-    bool final = false;
-    // Set when the background side made the songs ready for `list`, so that
-    // handing them over touches none of them on the UI thread.
-    QzListImpl::ReadySongs ready;
+    std::vector<CSongInfoBase*> songs;  // the songs read; the record's until taken
+    bool final = false;                 // the last record of its job
 
     loading_result() = default;
-    // Songs that no list took over are destroyed with the record.
-    ~loading_result();
+    // Songs that no list took over are destroyed with the record. Virtual:
+    // the library posts records of its own kind that carry more.
+    virtual ~loading_result();
     loading_result(const loading_result&) = delete;
     loading_result& operator=(const loading_result&) = delete;
 };

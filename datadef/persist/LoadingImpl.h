@@ -2,6 +2,7 @@
 
 // Internals of the loader shared by its sources (and reached by its tests).
 
+#include "datadef/list/SongListImpl.h"
 #include "datadef/persist/Loading.h"
 
 #include <cstddef>
@@ -11,7 +12,7 @@ class CSongListBase;
 class CSongListMgr;
 
 // Writes a formatted line (at most 2047 bytes) to the debugger output.
-void DebugTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void DebugTrace(const char* format, ...) QZDATADEF_PRINTF(1, 2);
 
 namespace QzLoading {
 
@@ -36,14 +37,24 @@ size_t LiveReadCount();
 void NoteReadCreated();
 void NoteReadReleased();
 
+// Every record the library posts for the UI thread is one of these: `ready`
+// is set when the background side made the songs ready for `list`, so that
+// handing them over touches none of them on the UI thread.
+struct ListRecord final : loading_result {
+    QzListImpl::ReadySongs ready;
+    // Songs made ready that no list took over name no list again before the
+    // record destroys them.
+    ~ListRecord() override;
+};
+
 // The record for the UI thread of one list loaded into `copy`: the live list,
 // the copy's full name and the copy's songs (the copy keeps none).
-loading_result* ListResult(CSongListBase* list, CSongListBase* copy);
+ListRecord* ListResult(CSongListBase* list, CSongListBase* copy);
 
 // The record for the UI thread that a read's completion made (the list, its
 // full name and its songs, made ready), taken out of the read; null when the
 // completion made none. The read must come from overlapped_read::Create.
-loading_result* TakeReadResult(overlapped_read* read);
+ListRecord* TakeReadResult(overlapped_read* read);
 
 }  // namespace QzLoading
 

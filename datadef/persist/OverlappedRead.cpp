@@ -11,7 +11,6 @@
 #include "datadef/manager/SongListMgr.h"
 #include "datadef/persist/LoadingImpl.h"
 
-#include <fcntl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,7 +30,7 @@ constexpr uint32_t kTooManyOpenFiles = 4;  // ERROR_TOO_MANY_OPEN_FILES
 // completion prepares.
 struct ReadRecord : overlapped_read {
     uint64_t job = 0;  // loading_job::id of the job that started it
-    loading_result* result = nullptr;
+    QzLoading::ListRecord* result = nullptr;
     ~ReadRecord() { delete result; }
 };
 
@@ -57,7 +56,7 @@ int ReadCompleteThunk(void* object, work_context* context, void* param) {
 }
 
 void PostFinal(loading_job* job) {
-    loading_result* result = new loading_result;
+    loading_result* result = new QzLoading::ListRecord;
     result->job = job->id;
     result->list = job->top;
     result->fullName = job->copy->GetFullName();
@@ -90,9 +89,9 @@ uint64_t QzLoading::ReadJob(const overlapped_read* read) {
     return static_cast<const ReadRecord*>(read)->job;
 }
 
-loading_result* QzLoading::TakeReadResult(overlapped_read* read) {
+QzLoading::ListRecord* QzLoading::TakeReadResult(overlapped_read* read) {
     ReadRecord* record = static_cast<ReadRecord*>(read);
-    loading_result* result = record->result;
+    ListRecord* result = record->result;
     record->result = nullptr;
     return result;
 }
@@ -108,7 +107,7 @@ overlapped_read* overlapped_read::Create() {
 }
 
 bool overlapped_read::StartRead(overlapped_read* read, const std::string& path) {
-    read->file = QzPlatform::OpenFile(path, O_RDONLY);
+    read->file = QzPlatform::OpenFile(path, QzPlatform::kOpenRead | QzPlatform::kOpenOverlapped);
     if (read->file < 0) {
         read->lastError = OpenError(errno);
         // A file that could not be opened for want of descriptors is not
@@ -177,7 +176,7 @@ int overlapped_read::OnReadComplete(work_context* context, void*) {
     // The copy's names never change, so its full name is the one the UI step
     // would read.
     if (!damaged) {
-        loading_result* result = QzLoading::ListResult(list, copy);
+        QzLoading::ListRecord* result = QzLoading::ListResult(list, copy);
         result->job = static_cast<ReadRecord*>(this)->job;
         result->ready = QzListImpl::MakeSongsReady(result->songs, list);
         static_cast<ReadRecord*>(this)->result = result;

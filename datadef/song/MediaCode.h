@@ -80,9 +80,11 @@ QZDATADEF_API enNetSongFormat MediaCode2Format(eMediaCode code);
 // Upper-case text of a format ("MP3"); "UNKNOWN" for a value outside 0..18.
 QZDATADEF_API const std::string& Format2String(enNetSongFormat format);
 // Lower-case name of a format ("mp3"); "" for NSF_UNKNOWN and out of range.
+// A static text of the library: never freed or changed.
 QZDATADEF_API const char* GetMusicFormatName(enNetSongFormat format);
 // The 19 lower-case names indexed by format value; 19 is stored in *count
-// when count is not null.
+// when count is not null. A static table of the library: never freed or
+// changed.
 QZDATADEF_API const char** MusicFormatNames(int* count);
 // Format recognised from a descriptive format name ("MPEG Audio") or a
 // lower-case extension ("mp3"); NSF_UNKNOWN when none matches. "MPEG-4" is
@@ -93,5 +95,7 @@ QZDATADEF_API const std::vector<std::string>& SongFileExtense();
 // File-open filter: label|patterns|...| pairs separated by vertical bars.
 QZDATADEF_API const std::string& SongFileFilter();
 // File-open filter in the NUL-separated form that file dialogs take, ending
-// with an empty element.
+// with an empty element. A static buffer of the library, the same on every
+// call: never freed, and not to be written (the pointer is not const only
+// for the dialogs that take it so).
 QZDATADEF_API char* WTLSongFileFilter();

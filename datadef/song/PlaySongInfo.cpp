@@ -29,16 +29,21 @@ struct TreeOwnAttrs {
 // GetAttr reads them.
 struct FlatOwnAttrs {
     const char* values[OA_COUNT];
-    explicit FlatOwnAttrs(const QzLib::Xml::FlatElement& element) {
+    FlatOwnAttrs(const QzLib::Xml::FlatElement& element, uint64_t unread) {
         static const QzLib::Xml::FlatNameSet kSet(kOwnNames);
-        element.FindAttrs(kSet, values);
+        element.FindAttrs(kSet, values, unread);
+        // The base part, read first, has already taken "playsource" into the
+        // same field, the first of that name wherever it stands.
+        values[OA_PLAYSOURCE] = nullptr;
     }
     template <typename T>
     int GetAttr(OwnAttr a, T& out) const { return QzLib::Xml::detail::ReadValue(values[a], out); }
 };
 
-TreeOwnAttrs OwnAttrsOf(const QzLib::Xml::XmlNode& node) { return TreeOwnAttrs(node); }
-FlatOwnAttrs OwnAttrsOf(const QzLib::Xml::FlatElement& element) { return FlatOwnAttrs(element); }
+TreeOwnAttrs OwnAttrsOf(const QzLib::Xml::XmlNode& node, uint64_t) { return TreeOwnAttrs(node); }
+FlatOwnAttrs OwnAttrsOf(const QzLib::Xml::FlatElement& element, uint64_t unread) {
+    return FlatOwnAttrs(element, unread);
+}
 
 }  // namespace
 
@@ -138,18 +143,18 @@ void CPlaySongInfo::ChildLoad(QzLib::Xml::XmlNode& node)
 }
 
 template <class Element>
-void CPlaySongInfo::ReadOwnAttributes(const Element& node)
+void CPlaySongInfo::ReadOwnAttributes(const Element& node, uint64_t unread)
 {
-    const auto own = OwnAttrsOf(node);
+    const auto own = OwnAttrsOf(node, unread);
     std::string source;
     if (own.GetAttr(OA_PLAYSOURCE, source))
-        SetPlaySource(source);
+        SetPlaySource(std::move(source));
     own.GetAttr(OA_FAVORITE, favorite);
     own.GetAttr(OA_UP, uploading);
     for (int i = 0; i < kExplainCount; ++i) {
         std::string text;
         if (own.GetAttr(static_cast<OwnAttr>(OA_EXPLAIN1 + i), text) && !text.empty())
-            songExplains.push_back(text);
+            songExplains.push_back(std::move(text));
     }
     uint32_t a = 0, b = 0;
     own.GetAttr(OA_LPSS1, a);
@@ -160,4 +165,4 @@ void CPlaySongInfo::ReadOwnAttributes(const Element& node)
     lastPlayMVSign = Sign(a, b);
 }
 
-template void CPlaySongInfo::ReadOwnAttributes(const QzLib::Xml::FlatElement&);
+template void CPlaySongInfo::ReadOwnAttributes(const QzLib::Xml::FlatElement&, uint64_t);

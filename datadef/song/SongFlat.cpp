@@ -16,13 +16,14 @@ bool FlatReader::Reads(const CSongInfoBase& song) {
 }
 
 void FlatReader::Load(CSongInfoBase& song, const QzLib::Xml::FlatElement& element) {
-    song.LoadFromFlat(element);
-    // The kind's own attributes, as its ChildLoad reads them.
+    const uint64_t unread = song.LoadFromFlat(element);
+    // The kind's own attributes, as its ChildLoad reads them, among those the
+    // base part did not read.
     const std::type_info& kind = typeid(song);
     if (kind == typeid(CPlaySongInfo))
-        static_cast<CPlaySongInfo&>(song).ReadOwnAttributes(element);
+        static_cast<CPlaySongInfo&>(song).ReadOwnAttributes(element, unread);
     else if (kind == typeid(CNetSongInfo))
-        static_cast<CNetSongInfo&>(song).ReadOwnAttributes(element);
+        static_cast<CNetSongInfo&>(song).ReadOwnAttributes(element, unread);
 }
 
 }  // namespace QzSongXml

@@ -2,10 +2,13 @@
 
 #include "datadef/host/qzlib/StringUtility.h"
 #include "datadef/list/SongListBase.h"
+#include "datadef/list/SongListImpl.h"
 #include "datadef/song/MediaCode.h"
 #include "datadef/song/NetResource.h"
+#include "datadef/song/SongChanges.h"
 #include "datadef/song/TResInfo.h"
 
+#include <atomic>
 #include <ctime>
 #include <utility>
 
@@ -26,10 +29,21 @@ int32_t NowSeconds() {
     return static_cast<int32_t>(std::time(nullptr));
 }
 
+// Songs are written on the loader's and the list destroyer's threads as well.
+std::atomic<uint64_t> songChanges{1};
+
 }  // namespace
+
+uint64_t QzSongChanges::Count() { return songChanges.load(std::memory_order_acquire); }
+uint64_t QzSongChanges::Note() { return songChanges.fetch_add(1, std::memory_order_acq_rel); }
+
+void CSongInfoBase::NoteSearchChange() {
+    if (inSearchBlock) QzSongChanges::Note();
+}
 
 CSongInfoBase::CSongInfoBase()
     : searchHit(0),
+      inSearchBlock(false),
       artistId(0),
       albumId(0),
       hasRing(0),
@@ -99,6 +113,7 @@ CSongInfoBase::~CSongInfoBase() {
 }
 
 void CSongInfoBase::Clear() {
+    NoteSearchChange();
     // A renumbering still pending must not overwrite the serial cleared here.
     QzListImpl::ApplyPendingSerials(parent, this);
     DestroySlot(wma);
@@ -269,13 +284,22 @@ bool CSongInfoBase::operator==(const CSongInfoBase& other) const {
 // ---- plain accessors -------------------------------------------------------
 
 std::string CSongInfoBase::GetArtist() const { return artist; }
-void CSongInfoBase::SetArtist(std::string a) { artist = std::move(a); }
+void CSongInfoBase::SetArtist(std::string a) {
+    artist = std::move(a);
+    NoteSearchChange();
+}
 uint32_t CSongInfoBase::GetArtistID() const { return artistId; }
 void CSongInfoBase::SetArtistID(uint32_t id) { artistId = id; }
 std::string CSongInfoBase::GetSongName() const { return songName; }
-void CSongInfoBase::SetSongName(std::string n) { songName = std::move(n); }
+void CSongInfoBase::SetSongName(std::string n) {
+    songName = std::move(n);
+    NoteSearchChange();
+}
 std::string CSongInfoBase::GetAlbum() const { return album; }
-void CSongInfoBase::SetAlbum(std::string a) { album = std::move(a); }
+void CSongInfoBase::SetAlbum(std::string a) {
+    album = std::move(a);
+    NoteSearchChange();
+}
 uint32_t CSongInfoBase::GetAlbumID() const { return albumId; }
 void CSongInfoBase::SetAlbumID(uint32_t id) { albumId = id; }
 std::string CSongInfoBase::GetPlaySource() const { return playSource; }
@@ -288,7 +312,10 @@ std::string CSongInfoBase::GetLyricFilePath() const { return lyricFilePath; }
 void CSongInfoBase::SetLyricFilePath(std::string p) { lyricFilePath = std::move(p); }
 
 int CSongInfoBase::IsSearchHit() const { return searchHit; }
-void CSongInfoBase::SetSearchHit(int h) { searchHit = h; }
+void CSongInfoBase::SetSearchHit(int h) {
+    searchHit = h;
+    NoteSearchChange();
+}
 int CSongInfoBase::IsSelected() const { return selected; }
 void CSongInfoBase::SetSelected(int s) { selected = s; }
 int CSongInfoBase::IsChecked() const { return checked; }

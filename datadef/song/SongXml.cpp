@@ -9,6 +9,7 @@
 #include "datadef/host/qzlib/XmlFlatImpl.h"
 #include "datadef/host/qzlib/XmlValueImpl.h"
 #include "datadef/list/SongListBase.h"
+#include "datadef/list/SongListImpl.h"
 #include "datadef/song/MediaCode.h"
 #include "datadef/song/NetResource.h"
 
@@ -235,7 +236,8 @@ struct ResAttrs {
     // Absent numbers that the reader defaults to 0.
     uint32_t U32(ResAttr a) const { return Has(a) ? ParseU32(Text(a)) : 0u; }
 
-    void operator()(const char* name, size_t nameLen, const char* text, size_t textLen) {
+    // Whether the name is one of the table's.
+    bool operator()(const char* name, size_t nameLen, const char* text, size_t textLen) {
         const ResAttr a = ResAttrOf(name, nameLen, next);
         // A repeated name keeps its first value, as a lookup by name finds it.
         if (a != RA_UNKNOWN && !Has(a)) {
@@ -243,6 +245,7 @@ struct ResAttrs {
             length[a] = textLen;
             present |= uint64_t(1) << a;
         }
+        return a != RA_UNKNOWN;
     }
 };
 
@@ -647,7 +650,9 @@ namespace {
 // The two forms an element is read from: a node of a parse tree, and an
 // element of a piece read in the plain form without one. Both hand over each
 // attribute as its name and value with their lengths, in document order, and
-// each child element.
+// each child element. The attribute's reader says whether it knew the name;
+// the plain form can keep the positions of those it did not, so that a song
+// kind's own reading looks at those alone.
 struct TreeElement {
     const XmlNode& node;
 
@@ -670,12 +675,17 @@ struct TreeElement {
 
 struct PlainElement {
     const QzLib::Xml::FlatElement& element;
+    uint64_t* unread = nullptr;  // bit i: attribute i (below 64) was not known
 
     template <class F>
     void ForEachAttr(F& f) const {
         const QzLib::Xml::FlatAttr* a = element.Attrs();
+        uint64_t unknown = 0;
         for (size_t i = 0, n = element.AttrCount(); i < n; ++i)
-            f(a[i].name, a[i].nameLen, a[i].value, a[i].valueLen);
+            if (!f(a[i].name, a[i].nameLen, a[i].value, a[i].valueLen) && i < 64)
+                unknown |= uint64_t(1) << i;
+        if (unread)
+            *unread = unknown;
     }
     template <class G>
     void ForEachChild(G& g) const {
@@ -691,12 +701,16 @@ static_assert(SA_FEETYPE < 64 && RA_COUNT <= 64, "attribute ids fit a 64-bit mas
 void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
     // The element itself: the iterator is this call's own copy.
     XmlNode& node = *it;
+    NoteSearchChange();
     ReadElement(TreeElement{node});
     ChildLoad(node);
 }
 
-void CSongInfoBase::LoadFromFlat(const QzLib::Xml::FlatElement& element) {
-    ReadElement(PlainElement{element});
+uint64_t CSongInfoBase::LoadFromFlat(const QzLib::Xml::FlatElement& element) {
+    NoteSearchChange();
+    uint64_t unread = 0;
+    ReadElement(PlainElement{element, &unread});
+    return unread;
 }
 
 template <class Element>
@@ -728,9 +742,11 @@ void CSongInfoBase::ReadElement(const Element& node) {
 
     auto attr = [&](const char* name, size_t nameLen, const char* value, size_t valueLen) {
         const SongAttr a = SongAttrOf(name, nameLen, next);
+        if (a == SA_UNKNOWN)
+            return false;
         // A repeated name keeps its first value, as a lookup by name finds it.
-        if (a == SA_UNKNOWN || ((seen >> a) & 1u))
-            return;
+        if ((seen >> a) & 1u)
+            return true;
         seen |= uint64_t(1) << a;
         switch (a) {
         case SA_MUSICRID: rid.assign(value, valueLen); break;
@@ -775,6 +791,7 @@ void CSongInfoBase::ReadElement(const Element& node) {
             break;
         case SA_UNKNOWN: break;
         }
+        return true;
     };
     node.ForEachAttr(attr);
 

@@ -159,7 +159,7 @@ enum class Fault { None, Write, ShortWrites, Fsync, Close, Rename };
 class FaultEnv : public QP::EnvWrapper {
 public:
     explicit FaultEnv(Fault fault) : EnvWrapper(QP::DefaultEnv()), fault_(fault) {}
-    ssize_t Write(int fd, const void* buf, size_t n) override {
+    QzPlatform::IoCount Write(int fd, const void* buf, size_t n) override {
         if (fault_ == Fault::Write) {
             errno = ENOSPC;
             return -1;
@@ -319,7 +319,7 @@ TEST(PlatformFiles, MoveCopyDeleteAndAttributes) {
 TEST(PlatformFiles, DescriptorReadWriteAt) {
     qztest::TempDir dir;
     qztest::WriteFileBytes(dir.file("f"), "abcdef");
-    int fd = QP::OpenFile(dir.path() + "f", O_RDWR);
+    int fd = QP::OpenFile(dir.path() + "f", QzPlatform::kOpenReadWrite);
     ASSERT_GE(fd, 0);
     char buf[16];
     EXPECT_EQ(QP::ReadAt(fd, buf, sizeof buf, 2), 4);
@@ -327,7 +327,7 @@ TEST(PlatformFiles, DescriptorReadWriteAt) {
     EXPECT_TRUE(QP::WriteAt(fd, "XY", 2, 1));
     EXPECT_TRUE(QP::CloseFile(fd));
     EXPECT_EQ(qztest::ReadFileBytes(dir.file("f")), "aXYdef");
-    EXPECT_LT(QP::OpenFile(dir.path() + "missing", O_RDONLY), 0);
+    EXPECT_LT(QP::OpenFile(dir.path() + "missing", QzPlatform::kOpenRead), 0);
 }
 
 TEST(PlatformEvents, SetResetAndTimedWaits) {

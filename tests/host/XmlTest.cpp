@@ -469,14 +469,14 @@ public:
         }
         return EnvWrapper::Rename(from, to);
     }
-    ssize_t Write(int fd, const void* buf, size_t n) override {
+    QzPlatform::IoCount Write(int fd, const void* buf, size_t n) override {
         if (failWrite) {
             errno = ENOSPC;
             return -1;
         }
         return EnvWrapper::Write(fd, buf, n);
     }
-    ssize_t PWrite(int fd, const void* buf, size_t n, off_t offset) override {
+    QzPlatform::IoCount PWrite(int fd, const void* buf, size_t n, QzPlatform::FileOffset offset) override {
         if (failWrite) {
             errno = ENOSPC;
             return -1;

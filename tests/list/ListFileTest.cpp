@@ -386,11 +386,11 @@ public:
         if (what_ == RenameTo && EndsWith(to)) return Fail();
         return EnvWrapper::Rename(from, to);
     }
-    int Open(const char* path, int flags, mode_t mode) override {
-        if (what_ == OpenForRead && (flags & O_ACCMODE) == O_RDONLY && EndsWith(path)) return Fail();
+    int Open(const char* path, uint32_t flags, QzPlatform::FileMode mode) override {
+        if (what_ == OpenForRead && (flags & QzPlatform::kOpenAccessMask) == QzPlatform::kOpenRead && EndsWith(path)) return Fail();
         return EnvWrapper::Open(path, flags, mode);
     }
-    ssize_t Write(int fd, const void* buf, size_t n) override {
+    QzPlatform::IoCount Write(int fd, const void* buf, size_t n) override {
         if (what_ == WriteAny) return Fail();
         return EnvWrapper::Write(fd, buf, n);
     }

@@ -13,15 +13,23 @@
 #include "datadef/manager/SongListMgr.h"
 #include "datadef/manager/SearchSelect.h"
 #include "datadef/list/SearchText.h"
+#include "datadef/host/qzlib/XmlFlatImpl.h"
+#include "datadef/song/PlaySongInfo.h"
+#include "datadef/song/SongFlatImpl.h"
 #include "datadef/song/SongInfoBase.h"
 #include "datadef/song/SongInfoLegacy.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -393,4 +401,144 @@ TEST(SearchEquivalence, OneSongAndBareVectorsMatchTheLiteralMatcher) {
     for (CSongInfoBase* s : b) delete s;
 }
 
+// Every search of a list compared with the literal matcher, song by song.
+void ExpectLiteralMarks(CSongListMgr& mgr, CSongListBase& list, const std::string& text,
+                        const char* what) {
+    const std::vector<CSongInfoBase*>& songs = *list.GetSongInfoVector();
+    int expectedHits = 0;
+    for (CSongInfoBase* s : songs) expectedHits += LiteralHit(s, text) ? 1 : 0;
+    ASSERT_EQ(expectedHits, mgr.SelectBySearch(&list, text)) << what << " [" << text << "]";
+    for (size_t i = 0; i < songs.size(); ++i)
+        ASSERT_EQ(LiteralHit(songs[i], text) ? 1 : 0, songs[i]->IsSearchHit())
+            << what << ": song " << i << " [" << songs[i]->GetSongName() << "] search [" << text << "]";
+}
+
+TEST(SearchEquivalence, EveryWriterOfTheSearchedFieldsIsSeenByTheNextSearch) {
+    // A list searched twice keeps a block that it trusts without reading the
+    // songs again. Each way of changing a song's name, artist, album or flag
+    // (or the song itself) must make the next search see the change: song 0,
+    // which matched, stops matching, and song 1 starts to.
+    const std::string text = "qzmark";
+    std::vector<std::unique_ptr<CSongInfoBase>> parked;
+    using Writer = std::function<void(std::vector<CSongInfoBase*>&, size_t, const std::string&)>;
+    const auto playAssign = [](CSongInfoBase* s, const std::string& name) {
+        CPlaySongInfo from;
+        from.SetSongName(name);
+        *static_cast<CPlaySongInfo*>(s) = from;
+    };
+    const struct {
+        const char* what;
+        Writer write;
+    } writers[] = {
+        {"SetSongName", [](auto& v, size_t i, const std::string& t) { v[i]->SetSongName(t); }},
+        {"SetArtist", [](auto& v, size_t i, const std::string& t) { v[i]->SetArtist(t); }},
+        {"SetAlbum", [](auto& v, size_t i, const std::string& t) { v[i]->SetAlbum(t); }},
+        {"operator=", [](auto& v, size_t i, const std::string& t) {
+             CSongInfoBase from;
+             from.SetAlbum(t);
+             *v[i] = from;
+         }},
+        {"a kind's operator=", [&](auto& v, size_t i, const std::string& t) { playAssign(v[i], t); }},
+        {"LoadFromXml", [](auto& v, size_t i, const std::string& t) {
+             QzLib::Xml::XmlNode node("so");
+             node.SetAttr("artist", t);
+             v[i]->LoadFromXml(QzLib::Xml::iterator(node));
+         }},
+        {"the plain-form reader", [](auto& v, size_t i, const std::string& t) {
+             std::string piece = "<so name=\"" + t + "\"/>";
+             QzLib::Xml::FlatScanner scanner;
+             ASSERT_TRUE(scanner.Scan(&piece[0], piece.size()));
+             QzSongXml::FlatReader::Load(*v[i], scanner.First());
+         }},
+        {"LoadFromOldSongInfo", [](auto& v, size_t i, const std::string& t) {
+             SONG_INFO info;
+             info.album = t;
+             v[i]->LoadFromOldSongInfo(info);
+         }},
+        {"destroyed and made again at its address", [](auto& v, size_t i, const std::string& t) {
+             // A new song where a freed one was, without any writer of the new
+             // song counting: the old one's end must count.
+             CPlaySongInfo* s = static_cast<CPlaySongInfo*>(v[i]);
+             s->~CPlaySongInfo();
+             new (s) CPlaySongInfo();
+             s->SetSongName(t);
+         }},
+        {"SetSearchHit", [](auto& v, size_t i, const std::string&) { v[i]->SetSearchHit(i == 0 ? 0 : 1); }},
+        {"a search of the same songs without the list's block",
+         [](auto& v, size_t i, const std::string&) {
+             if (i == 0) SearchSelectBase("zzzz").MarkAll(v);
+         }},
+        {"another song in its place", [&parked](auto& v, size_t i, const std::string& t) {
+             // The song taken out lives on (elsewhere), so nothing counts.
+             parked.emplace_back(v[i]);
+             v[i] = new CPlaySongInfo();
+             v[i]->SetSongName(t);
+         }},
+    };
+    Gen g(31);
+    BaseListCreater factory;
+    CSongListMgr mgr(&factory);
+    for (const auto& w : writers) {
+        CSongListBase list;
+        for (int i = 0; i < 40; ++i) {
+            CSongInfoBase* s = new CPlaySongInfo();
+            s->SetSongName(i == 0 ? "xQZMARKx" : g.Field());
+            s->SetArtist(g.Field());
+            s->SetAlbum(g.Field());
+            list.InsertOneSong(-1, s, 0);
+        }
+        std::vector<CSongInfoBase*>& songs = *list.GetSongInfoVector();
+        ExpectLiteralMarks(mgr, list, text, w.what);
+        ExpectLiteralMarks(mgr, list, text, w.what);  // from the kept block
+        ASSERT_EQ(1, songs[0]->IsSearchHit());
+        w.write(songs, 0, "plain");
+        w.write(songs, 1, "a" + text);
+        for (const char* t : {"qzmark", "qzmark", "zhang", "qzmark", " ", "qzmark"}) {
+            ExpectLiteralMarks(mgr, list, t, w.what);
+            if (testing::Test::HasFatalFailure()) break;
+        }
+        int hits = 0;
+        for (CSongInfoBase* s : songs) hits += s->IsSearchHit();
+        EXPECT_GE(hits, 1) << w.what;
+    }
+}
+
+TEST(SearchEquivalence, ThreadedSongsWrittenAndDestroyedElsewhereWhileSearching) {
+    // As the loader and the list destroyer do: another thread makes, writes
+    // and destroys songs (some of them searched before) while this one
+    // searches its list. The change count is shared by both.
+    Gen g(41);
+    BaseListCreater factory;
+    CSongListMgr mgr(&factory);
+    CSongListBase mine, theirs;
+    for (int i = 0; i < 200; ++i) {
+        mine.InsertOneSong(-1, NewSong(g), 0);
+        theirs.InsertOneSong(-1, NewSong(g), 0);
+    }
+    mgr.SelectBySearch(&theirs, "a");
+    std::vector<CSongInfoBase*> handed;
+    theirs.GetSongInfoVector()->swap(handed);
+    std::atomic<bool> done{false};
+    std::thread other([&handed, &done] {
+        Gen h(43);
+        for (int round = 0; round < 200; ++round) {
+            CSongInfoBase* s = NewSong(h);
+            s->SetSongName(h.Field());
+            delete s;
+        }
+        for (CSongInfoBase* s : handed) {
+            s->SetArtist("x");
+            delete s;
+        }
+        done = true;
+    });
+    std::vector<CSongInfoBase*>& songs = *mine.GetSongInfoVector();
+    for (int round = 0; round < 40 || !done; ++round) {
+        if (round % 5 == 1) songs[g.Below(200)]->SetAlbum(g.Field());
+        ExpectLiteralMarks(mgr, mine, QueryFrom(g, songs), "while another thread writes songs");
+    }
+    other.join();
+}
+
 }  // namespace
+

@@ -5,6 +5,7 @@
 #include "support/ListFixtures.h"
 
 #include "datadef/list/SongListBase.h"
+#include "datadef/list/SongListImpl.h"
 #include "datadef/persist/Loading.h"
 #include "datadef/song/SongInfoBase.h"
 
@@ -20,7 +21,6 @@ using namespace qztest;
 namespace {
 
 struct OpenList : CSongListBase {
-    using CSongListBase::AttachReadySongs;
     int Loaded() const { return loaded; }
 };
 
@@ -132,7 +132,7 @@ TEST(HandOver, ReadySongsAttachAsTheAttachPassDoes) {
         default: ready = QzListImpl::MakeSongsReady(inA, &a); break;
         }
         if (ready.owner == &a && held == 0) ++fastPaths;
-        const unsigned int gotA = a.AttachReadySongs(inA, ready);
+        const unsigned int gotA = QzListImpl::AttachReadySongs(a, inA, ready);
         const unsigned int gotB = b.AttachSongInfo(inB);
         Outcome oa = Read(a, gotA, inA);
         Outcome ob = Read(b, gotB, inB);

@@ -199,8 +199,8 @@ class FailingSecondWriteInto : public QzPlatform::EnvWrapper {
 public:
     explicit FailingSecondWriteInto(std::string folder)
         : EnvWrapper(QzPlatform::DefaultEnv()), folder_(std::move(folder)) {}
-    int Open(const char* path, int flags, mode_t mode) override {
-        if ((flags & (O_WRONLY | O_RDWR)) && std::string(path).rfind(folder_, 0) == 0 &&
+    int Open(const char* path, uint32_t flags, QzPlatform::FileMode mode) override {
+        if ((flags & QzPlatform::kOpenAccessMask) && std::string(path).rfind(folder_, 0) == 0 &&
             std::string(path).find("/", folder_.size()) == std::string::npos && ++opens_ == 2) {
             errno = ENOSPC;
             return -1;
@@ -251,8 +251,8 @@ public:
         : EnvWrapper(QzPlatform::DefaultEnv()), folder_(std::move(folder)), mode_(mode) {
         if (folder_.empty() || folder_.back() != '/') folder_ += '/';
     }
-    int Open(const char* path, int flags, mode_t mode) override {
-        if ((flags & (O_WRONLY | O_RDWR)) && InFolder(path) && mode_ != NothingMovesIn &&
+    int Open(const char* path, uint32_t flags, QzPlatform::FileMode mode) override {
+        if ((flags & QzPlatform::kOpenAccessMask) && InFolder(path) && mode_ != NothingMovesIn &&
             ++writeOpens_ > (mode_ == FullDisk ? 0 : 3))
             return Fail(ENOSPC);
         return EnvWrapper::Open(path, flags, mode);
@@ -364,7 +364,7 @@ TEST(ScrambleArchive, IsItsOwnInverseAndReportsMissingFiles) {
 TEST(ScrambleArchive, FailedWriteIsReported) {
     struct ShortWrite : QzPlatform::EnvWrapper {
         ShortWrite() : EnvWrapper(QzPlatform::DefaultEnv()) {}
-        ssize_t PWrite(int, const void*, size_t n, off_t) override { return n > 1 ? 1 : -1; }
+        QzPlatform::IoCount PWrite(int, const void*, size_t n, QzPlatform::FileOffset) override { return n > 1 ? 1 : -1; }
     } failing;
     qztest::TempDir dir;
     qztest::WriteFileBytes(dir.file("a"), "some archive bytes");

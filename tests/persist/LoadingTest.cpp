@@ -662,7 +662,7 @@ namespace {
 class GatedEnv : public QzPlatform::EnvWrapper {
 public:
     GatedEnv() : EnvWrapper(QzPlatform::DefaultEnv()) {}
-    ssize_t PRead(int fd, void* buf, size_t n, off_t offset) override {
+    QzPlatform::IoCount PRead(int fd, void* buf, size_t n, QzPlatform::FileOffset offset) override {
         {
             std::unique_lock<std::mutex> lock(mu_);
             ++held_;
@@ -757,7 +757,7 @@ class ScarceDescriptorsEnv : public QzPlatform::EnvWrapper {
 public:
     ScarceDescriptorsEnv(size_t cap, size_t lists)
         : EnvWrapper(QzPlatform::DefaultEnv()), cap_(cap), lists_(lists) {}
-    int Open(const char* path, int flags, mode_t mode) override {
+    int Open(const char* path, uint32_t flags, QzPlatform::FileMode mode) override {
         if (!IsListFile(path)) return EnvWrapper::Open(path, flags, mode);
         std::lock_guard<std::mutex> lock(mu_);
         if (open_.size() >= cap_) {
@@ -782,7 +782,7 @@ public:
         }
         return EnvWrapper::Close(fd);
     }
-    ssize_t PRead(int fd, void* buf, size_t n, off_t offset) override {
+    QzPlatform::IoCount PRead(int fd, void* buf, size_t n, QzPlatform::FileOffset offset) override {
         {
             std::unique_lock<std::mutex> lock(mu_);
             if (open_.count(fd) && !released_)

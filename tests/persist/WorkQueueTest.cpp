@@ -252,7 +252,7 @@ TEST(WorkQueueThreaded, CompletesOverlappedReadsOfBoundFiles) {
     qztest::WriteFileBytes(path, "hello, overlapped");
     CWorkQueue queue;
 
-    int fd = QzPlatform::OpenFile(path, O_RDONLY);
+    int fd = QzPlatform::OpenFile(path, QzPlatform::kOpenRead);
     ASSERT_GE(fd, 0);
     ReadSeen seen;
     Request req(fd, 17, &seen);
@@ -280,7 +280,7 @@ TEST(WorkQueueThreaded, CompletesOverlappedReadsOfBoundFiles) {
     EXPECT_FALSE(QzPlatform::ReadFileOverlapped(fd, req.read.buffer, 17, &req.read.overlapped));
 
     // A read that fails still completes, with its status set.
-    int dirFd = QzPlatform::OpenFile(dir.path(), O_RDONLY);
+    int dirFd = QzPlatform::OpenFile(dir.path(), QzPlatform::kOpenRead);
     ASSERT_GE(dirFd, 0);
     ReadSeen failed;
     Request bad(dirFd, 8, &failed);
@@ -293,7 +293,7 @@ TEST(WorkQueueThreaded, CompletesOverlappedReadsOfBoundFiles) {
 
     // A stopped queue takes no more files or reads.
     queue.Stop();
-    int again = QzPlatform::OpenFile(path, O_RDONLY);
+    int again = QzPlatform::OpenFile(path, QzPlatform::kOpenRead);
     ASSERT_GE(again, 0);
     EXPECT_EQ(-1, queue.BindIoFile(nullptr, again, &req.read));
     EXPECT_FALSE(QzPlatform::ReadFileOverlapped(again, req.read.buffer, 17, &req.read.overlapped));

@@ -33,19 +33,19 @@ public:
     // "Open Write Fsync ..." of the calls made since Arm, for messages.
     const std::vector<std::string>& trace() const { return trace_; }
 
-    int Open(const char* path, int flags, mode_t mode) override {
+    int Open(const char* path, uint32_t flags, QzPlatform::FileMode mode) override {
         return Fails("Open") ? Err(EIO) : EnvWrapper::Open(path, flags, mode);
     }
-    ssize_t Read(int fd, void* buf, size_t n) override {
+    QzPlatform::IoCount Read(int fd, void* buf, size_t n) override {
         return Fails("Read") ? Err(EIO) : EnvWrapper::Read(fd, buf, n);
     }
-    ssize_t PRead(int fd, void* buf, size_t n, off_t offset) override {
+    QzPlatform::IoCount PRead(int fd, void* buf, size_t n, QzPlatform::FileOffset offset) override {
         return Fails("PRead") ? Err(EIO) : EnvWrapper::PRead(fd, buf, n, offset);
     }
-    ssize_t Write(int fd, const void* buf, size_t n) override {
+    QzPlatform::IoCount Write(int fd, const void* buf, size_t n) override {
         return Fails("Write") ? Err(ENOSPC) : EnvWrapper::Write(fd, buf, n);
     }
-    ssize_t PWrite(int fd, const void* buf, size_t n, off_t offset) override {
+    QzPlatform::IoCount PWrite(int fd, const void* buf, size_t n, QzPlatform::FileOffset offset) override {
         return Fails("PWrite") ? Err(ENOSPC) : EnvWrapper::PWrite(fd, buf, n, offset);
     }
     int Fsync(int fd) override { return Fails("Fsync") ? Err(EIO) : EnvWrapper::Fsync(fd); }
@@ -63,22 +63,22 @@ public:
     int Unlink(const char* path) override {
         return Fails("Unlink") ? Err(EIO) : EnvWrapper::Unlink(path);
     }
-    int Stat(const char* path, struct stat* st) override {
+    int Stat(const char* path, QzPlatform::FileInfo* st) override {
         return Fails("Stat") ? Err(EIO) : EnvWrapper::Stat(path, st);
     }
-    int Fstat(int fd, struct stat* st) override {
+    int Fstat(int fd, QzPlatform::FileInfo* st) override {
         return Fails("Fstat") ? Err(EIO) : EnvWrapper::Fstat(fd, st);
     }
-    int Chmod(const char* path, mode_t mode) override {
+    int Chmod(const char* path, QzPlatform::FileMode mode) override {
         return Fails("Chmod") ? Err(EIO) : EnvWrapper::Chmod(path, mode);
     }
-    int Mkdir(const char* path, mode_t mode) override {
+    int Mkdir(const char* path, QzPlatform::FileMode mode) override {
         return Fails("Mkdir") ? Err(EIO) : EnvWrapper::Mkdir(path, mode);
     }
     int Rmdir(const char* path) override {
         return Fails("Rmdir") ? Err(EIO) : EnvWrapper::Rmdir(path);
     }
-    off_t Lseek(int fd, off_t offset, int whence) override {
+    QzPlatform::FileOffset Lseek(int fd, QzPlatform::FileOffset offset, int whence) override {
         return Fails("Lseek") ? Err(EIO) : EnvWrapper::Lseek(fd, offset, whence);
     }
     int ListDir(const char* path, std::vector<std::string>* names) override {

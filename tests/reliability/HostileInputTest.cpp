@@ -5,6 +5,7 @@
 #include "FaultEnv.h"
 #include "Reliability.h"
 
+#include "support/Process.h"
 #include "support/TempDir.h"
 
 #include "datadef/host/core/DataManager.h"
@@ -16,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -35,15 +35,15 @@ public:
         : EnvWrapper(QzPlatform::DefaultEnv()), allowed_(std::move(allowed)) {}
     std::vector<std::string> outside;
 
-    int Open(const char* p, int f, mode_t m) override { return Check(p), EnvWrapper::Open(p, f, m); }
+    int Open(const char* p, uint32_t f, QzPlatform::FileMode m) override { return Check(p), EnvWrapper::Open(p, f, m); }
     int Rename(const char* a, const char* b) override { return Check(a), Check(b), EnvWrapper::Rename(a, b); }
     int RenameNoReplace(const char* a, const char* b) override {
         return Check(a), Check(b), EnvWrapper::RenameNoReplace(a, b);
     }
     int Unlink(const char* p) override { return Check(p), EnvWrapper::Unlink(p); }
-    int Stat(const char* p, struct stat* st) override { return Check(p), EnvWrapper::Stat(p, st); }
-    int Chmod(const char* p, mode_t m) override { return Check(p), EnvWrapper::Chmod(p, m); }
-    int Mkdir(const char* p, mode_t m) override { return Check(p), EnvWrapper::Mkdir(p, m); }
+    int Stat(const char* p, QzPlatform::FileInfo* st) override { return Check(p), EnvWrapper::Stat(p, st); }
+    int Chmod(const char* p, QzPlatform::FileMode m) override { return Check(p), EnvWrapper::Chmod(p, m); }
+    int Mkdir(const char* p, QzPlatform::FileMode m) override { return Check(p), EnvWrapper::Mkdir(p, m); }
     int Rmdir(const char* p) override { return Check(p), EnvWrapper::Rmdir(p); }
     int ListDir(const char* p, std::vector<std::string>* n) override { return Check(p), EnvWrapper::ListDir(p, n); }
 
@@ -321,12 +321,6 @@ const std::map<std::pair<std::string, std::string>, std::string> kExpected{
     {{"old play list", "old format"}, "1 songs=2"},
 };
 
-long PeakRssMb() {
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
 }  // namespace
 
 TEST(HostileInputs, EveryReader) {
@@ -338,7 +332,7 @@ TEST(HostileInputs, EveryReader) {
     QzPlatform::MakeDir(work);
     QzLib::Dir::SetQzPath(118, sandbox.path() + "elsewhere/");
     QzLib::Dir::SetQzPath(100, work);
-    const long rssBefore = PeakRssMb();
+    const long rssBefore = qztest::PeakMemoryMb();
     int tried = 0;
 
     for (const Reader& reader : Readers()) {
@@ -360,7 +354,7 @@ TEST(HostileInputs, EveryReader) {
             else EXPECT_EQ(got, "0") << "(a list folder with these files is not valid)";
         }
     }
-    const long grown = PeakRssMb() - rssBefore;
+    const long grown = qztest::PeakMemoryMb() - rssBefore;
     std::cout << "[ figures ] HostileInputs: " << tried << " reader/input pairs, peak memory grew "
               << grown << " MB" << std::endl;
     EXPECT_LT(grown, 1024) << "memory use is not bounded by the input";

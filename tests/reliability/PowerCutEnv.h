@@ -55,16 +55,16 @@ public:
     // Leaves on disk what the power cut left.
     void ApplyCrash() { Rebuild(root_); }
 
-    int Open(const char* path, int flags, mode_t mode) override {
-        const bool creates = (flags & O_CREAT) != 0;
+    int Open(const char* path, uint32_t flags, QzPlatform::FileMode mode) override {
+        const bool creates = (flags & QzPlatform::kOpenCreate) != 0;
         if (creates && Step()) return Fail();
         if (crashed_) return Fail();
         const std::string p(path);
         const bool existed = Exists(p);
         const int fd = EnvWrapper::Open(path, flags, mode);
         if (fd < 0 || !Under(p)) return fd;
-        struct stat st;
-        if (EnvWrapper::Fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        QzPlatform::FileInfo info;
+        if (EnvWrapper::Fstat(fd, &info) == 0 && info.isDirectory) {
             dirOf_[fd] = Trim(p);
         } else {
             if (!existed || !live_.count(p)) live_[p] = nextId_++;
@@ -72,16 +72,16 @@ public:
         }
         return fd;
     }
-    ssize_t Read(int fd, void* buf, size_t n) override {
+    QzPlatform::IoCount Read(int fd, void* buf, size_t n) override {
         return crashed_ ? Fail() : EnvWrapper::Read(fd, buf, n);
     }
-    ssize_t PRead(int fd, void* buf, size_t n, off_t offset) override {
+    QzPlatform::IoCount PRead(int fd, void* buf, size_t n, QzPlatform::FileOffset offset) override {
         return crashed_ ? Fail() : EnvWrapper::PRead(fd, buf, n, offset);
     }
-    ssize_t Write(int fd, const void* buf, size_t n) override {
+    QzPlatform::IoCount Write(int fd, const void* buf, size_t n) override {
         return Step() ? Fail() : EnvWrapper::Write(fd, buf, n);
     }
-    ssize_t PWrite(int fd, const void* buf, size_t n, off_t offset) override {
+    QzPlatform::IoCount PWrite(int fd, const void* buf, size_t n, QzPlatform::FileOffset offset) override {
         return Step() ? Fail() : EnvWrapper::PWrite(fd, buf, n, offset);
     }
     int Fsync(int fd) override {
@@ -120,20 +120,20 @@ public:
         if (rc == 0) live_.erase(path);
         return rc;
     }
-    int Mkdir(const char* path, mode_t mode) override {
+    int Mkdir(const char* path, QzPlatform::FileMode mode) override {
         return Step() ? Fail() : EnvWrapper::Mkdir(path, mode);
     }
     int Rmdir(const char* path) override { return Step() ? Fail() : EnvWrapper::Rmdir(path); }
-    int Chmod(const char* path, mode_t mode) override {
+    int Chmod(const char* path, QzPlatform::FileMode mode) override {
         return Step() ? Fail() : EnvWrapper::Chmod(path, mode);
     }
-    int Stat(const char* path, struct stat* st) override {
+    int Stat(const char* path, QzPlatform::FileInfo* st) override {
         return crashed_ ? Fail() : EnvWrapper::Stat(path, st);
     }
-    int Fstat(int fd, struct stat* st) override {
+    int Fstat(int fd, QzPlatform::FileInfo* st) override {
         return crashed_ ? Fail() : EnvWrapper::Fstat(fd, st);
     }
-    off_t Lseek(int fd, off_t offset, int whence) override {
+    QzPlatform::FileOffset Lseek(int fd, QzPlatform::FileOffset offset, int whence) override {
         return crashed_ ? Fail() : EnvWrapper::Lseek(fd, offset, whence);
     }
     int ListDir(const char* path, std::vector<std::string>* names) override {

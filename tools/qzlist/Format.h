@@ -58,7 +58,7 @@ void PrintValidate(const ValidateReport& report, OutputForm form);
 // A message about what a command did (not its data): standard output, or
 // standard error while standard output carries data for a program (JSON,
 // TSV, an exported file).
-void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* format, ...) QZDATADEF_PRINTF(1, 2);
 void SendMessagesToStderr(bool on);
 
 // One song as a short line: "晴天 — 周杰伦 (叶惠美)".
@@ -66,5 +66,7 @@ std::string SongLine(CSongInfoBase* song);
 
 // The song's resources: "local mp3 /path", "net mp3 MP3128|MP3H", "cloud flac".
 std::string SourceOf(CSongInfoBase* song);
+// The same, appended to `out`.
+void AppendSource(std::string& out, CSongInfoBase* song);
 
 }  // namespace qzlist

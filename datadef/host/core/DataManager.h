@@ -34,10 +34,12 @@ public:
                                       const std::string& path, int* errCode) = 0;
 };
 
+// The table of the player core's modules by name (see above).
 class QZDATADEF_API IDataManager {
 public:
     virtual ~IDataManager();
-    // The module registered under `name`, or null. `reserved` is unused (0).
+    // The module registered under `name`, or null; lent (it stays the
+    // registrant's). `reserved` is unused (0).
     virtual IData* GetData(const char* name, int reserved) = 0;
     // Registers `module` under `name`, replacing an earlier one; null removes
     // the name. Not owned: the module must outlive its registration. Non-zero
@@ -45,5 +47,5 @@ public:
     virtual int SetData(const char* name, IData* module) = 0;
 };
 
-// The process's data manager; thread-safe.
+// The process's data manager; thread-safe. Process-wide: never freed.
 QZDATADEF_API IDataManager* AfxGetDataManager();

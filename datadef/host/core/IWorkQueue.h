@@ -88,35 +88,52 @@ enum : int {
 // defaults, so a host overrides only what it offers.
 class QZDATADEF_API IWorkQueue {
 public:
+    // Slots the library never calls, for the host's own use of its queue:
+    // start it (0 or more on success), stop it (see "Stopping" above),
+    // whether it is stopping, and the items not yet run.
+    ///@{
     virtual int32_t Start() { return 0; }
     virtual void Stop() {}
     virtual bool IsStopping() { return false; }
     virtual int32_t GetPendingCount() { return 0; }
+    ///@}
     // Queues a call of `fn(object, context, param)` on `target` (0 worker,
     // 1 UI). 0 or more when queued, negative when not (nothing is called).
     virtual int32_t QueueWorkItem(const char* name, int target, work_func fn, void* object,
                                   void* param) = 0;
+    // Not called by the library: QueueWorkItem after `delayMs` milliseconds
+    // (the default refuses, -1), and dropping the items queued for `object`
+    // (the default drops none, 0).
+    ///@{
     virtual int32_t QueueDelayedWorkItem(const char* /*name*/, int /*target*/, work_func /*fn*/,
                                          void* /*object*/, void* /*param*/,
                                          uint32_t /*delayMs*/) {
         return -1;
     }
     virtual int32_t CancelWorkItems(void* /*object*/) { return 0; }
+    ///@}
     // Binds a file opened for overlapped reads to the queue's completion
     // handling: once a read started on it (QzPlatform::ReadFileOverlapped)
     // finishes, the queue sets the request's bytesRead and calls its callback
     // (callbackKind 1) with callbackObject, the item's context and
-    // callbackParam. Negative on failure. The cookie is the queue's.
+    // callbackParam. Negative on failure. The cookie is the queue's; the
+    // request stays the loader's (the queue only reads and writes its header
+    // until the callback has been called).
     virtual int32_t BindIoFile(void** cookie, int file, overlapped_read* request) = 0;
     virtual ~IWorkQueue() {}
 };
 
-// The object through which StartLoading reaches the host's queue.
+// The object through which StartLoading reaches the host's queue; not kept
+// by the library after StartLoading returns.
 class QZDATADEF_API IWorkQueueData {
 public:
+    // Not called by the library: the host's own set-up, tear-down and name
+    // (a text the object keeps).
+    ///@{
     virtual int32_t Initialize() { return 0; }
     virtual void Uninitialize() {}
     virtual const char* GetName() { return ""; }
+    ///@}
     // The queue, or null when none is available.
     virtual IWorkQueue* GetWorkQueue() = 0;
     virtual ~IWorkQueueData() {}
@@ -133,18 +150,18 @@ struct QZDATADEF_API overlapped_read {
     work_func callback;                 // calls OnReadComplete
     uint32_t reserved[6];               // the queue's
     int file;                           // -1 until open
-    overlapped_read* self;
-    char* buffer;
+    overlapped_read* self;              // the record's own address
+    char* buffer;                       // the file's text; the record's
     uint32_t capacity;                  // file size + 1
     uint32_t lastError;                 // system error of a failed open
     uint32_t bytesRead;                 // set by the queue before callback
-    void* (*alloc)(size_t);
-    void (*release)(void*);
-    uint32_t reserved2;
+    void* (*alloc)(size_t);             // allocates buffer (malloc)
+    void (*release)(void*);             // frees buffer (free)
+    uint32_t reserved2;                 // zero
     CSongListBase* list;                // the live list
-    CSongListMgr* manager;
+    CSongListMgr* manager;              // the manager loading (not owned)
     CSongListBase* copy;                // its counterpart in the job's copy
-    IWorkQueue* queue;
+    IWorkQueue* queue;                  // the queue bound to (not owned)
     int32_t damaged;                    // 0 none, 1 open failed, 2 text rejected
     QzPlatform::Event* doneEvent;       // set when the record is released
 

@@ -8,7 +8,8 @@
 
 namespace QzPlatform {
 
-// true when the system can convert `charset` (an iconv name) to UTF-8.
+// true when the system can convert `charset` (a name as detectors and files
+// give it: "GB18030", "WINDOWS-1252", "SHIFT_JIS", ...) to UTF-8.
 bool CanConvertToUtf8(const std::string& charset);
 // Converts `in` from `charset` to UTF-8. Each invalid or truncated sequence
 // becomes one "?" and is counted in `replaced`. false (out empty) only when

@@ -1,126 +1,59 @@
+#include "datadef/host/platform/CodePageImpl.h"
 #include "datadef/host/platform/Platform.h"
-
-#include <iconv.h>
-
-#include <cerrno>
-#include <cstring>
-#include <map>
-#include <utility>
 
 namespace QzPlatform {
 
 namespace {
 
-const char* GbCharset() {
-    return GetGbCodePage() == 54936 ? "GB18030" : "GBK";
-}
+// Four-byte GB18030 sequences by linear index: (((b1-0x81)*10 + b2-0x30)*126
+// + b3-0x81)*10 + b4-0x30. The BMP range ends at U+FFFF; two runs inside it
+// stand for characters GB18030 gives two-byte codes (U+9FB4-U+9FBB,
+// U+FE10-U+FE19) and are no characters of their own; the planes above the
+// BMP start at 0x90308130.
+constexpr uint32_t kBmpLast = 39419;
+constexpr uint32_t kHoles[][2] = {{19057, 19064}, {39076, 39085}};
+constexpr uint32_t kPlanesFirst = 189000;
+constexpr uint32_t kPlanesLast = kPlanesFirst + 0x100000 - 1;
 
-// One converter per direction and thread: iconv descriptors carry state and
-// must not be shared between threads, and opening one per call is slow.
-class Converters {
-public:
-    ~Converters() {
-        for (auto& entry : open_) {
-            if (entry.second != reinterpret_cast<iconv_t>(-1)) iconv_close(entry.second);
-        }
-    }
-    iconv_t Get(const char* to, const char* from) {
-        auto key = std::make_pair(std::string(to), std::string(from));
-        auto it = open_.find(key);
-        if (it == open_.end()) it = open_.emplace(key, iconv_open(to, from)).first;
-        return it->second;
-    }
+inline bool IsLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+inline bool IsDigit(unsigned char c) { return c >= 0x30 && c <= 0x39; }
 
-private:
-    std::map<std::pair<std::string, std::string>, iconv_t> open_;
-};
-
-// Converts the whole input or nothing: an invalid or truncated sequence, or a
-// character the target lacks, fails the conversion.
-bool Convert(const char* to, const char* from, const char* in, size_t inLen, std::string& out) {
-    out.clear();
-    if (inLen == 0) return true;
-    thread_local Converters converters;
-    iconv_t cd = converters.Get(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-
-    std::string buf(inLen * 2 + 16, '\0');
-    char* src = const_cast<char*>(in);
-    size_t srcLeft = inLen;
-    size_t used = 0;
-    for (;;) {
-        char* dst = &buf[used];
-        size_t dstLeft = buf.size() - used;
-        size_t rc = srcLeft ? iconv(cd, &src, &srcLeft, &dst, &dstLeft)
-                            : iconv(cd, nullptr, nullptr, &dst, &dstLeft);
-        used = buf.size() - dstLeft;
-        if (rc != static_cast<size_t>(-1)) {
-            if (srcLeft == 0) {
-                // Flush any shift state; our charsets have none but be exact.
-                dst = &buf[used];
-                dstLeft = buf.size() - used;
-                if (iconv(cd, nullptr, nullptr, &dst, &dstLeft) == static_cast<size_t>(-1)) {
-                    if (errno != E2BIG) return false;
-                    buf.resize(buf.size() * 2);
-                    continue;
-                }
-                used = buf.size() - dstLeft;
-                break;
-            }
-            continue;
-        }
-        if (errno == E2BIG) {
-            buf.resize(buf.size() * 2);
-            continue;
-        }
-        return false;  // EILSEQ or EINVAL (truncated input)
-    }
-    buf.resize(used);
-    out = std::move(buf);
+bool FourByteStandsForCharacter(const unsigned char* p) {
+    const uint32_t index = ((static_cast<uint32_t>(p[0] - 0x81) * 10 + (p[1] - 0x30)) * 126 +
+                            (p[2] - 0x81)) * 10 + (p[3] - 0x30);
+    if (index >= kPlanesFirst) return index <= kPlanesLast;
+    if (index > kBmpLast) return false;
+    for (const auto& hole : kHoles)
+        if (index >= hole[0] && index <= hole[1]) return false;
     return true;
 }
 
 }  // namespace
 
-uint32_t GetGbCodePage() {
-    static const uint32_t codePage = [] {
-        iconv_t cd = iconv_open("UTF-16LE", "GB18030");
-        if (cd == reinterpret_cast<iconv_t>(-1)) return 936u;
-        iconv_close(cd);
-        return 54936u;
-    }();
-    return codePage;
+size_t GbCharLength(const unsigned char* p, size_t left, bool fourByte) {
+    if (left == 0) return 0;
+    if (p[0] < 0x80) return 1;
+    if (!IsLead(p[0]) || left < 2) return 0;
+    const unsigned char t = p[1];
+    if ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFE)) return 2;
+    if (fourByte && IsDigit(t) && left >= 4 && IsLead(p[2]) && IsDigit(p[3]) &&
+        FourByteStandsForCharacter(p))
+        return 4;
+    return 0;
 }
 
-bool GbkToUtf16(const std::string& gbk, std::u16string& out) {
-    out.clear();
-    std::string bytes;
-    if (!Convert("UTF-16LE", GbCharset(), gbk.data(), gbk.size(), bytes)) return false;
-    out.resize(bytes.size() / 2);
-    for (size_t i = 0; i < out.size(); ++i) {
-        out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+bool IsValidGb(const char* text, size_t n, bool fourByte) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    for (size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t len = GbCharLength(p + i, n - i, fourByte);
+        if (len == 0) return false;
+        i += len;
     }
     return true;
-}
-
-bool Utf16ToGbk(const std::u16string& utf16, std::string& out) {
-    out.clear();
-    std::string bytes(utf16.size() * 2, '\0');
-    for (size_t i = 0; i < utf16.size(); ++i) {
-        bytes[2 * i] = static_cast<char>(utf16[i] & 0xFF);
-        bytes[2 * i + 1] = static_cast<char>(utf16[i] >> 8);
-    }
-    return Convert(GbCharset(), "UTF-16LE", bytes.data(), bytes.size(), out);
-}
-
-bool GbkToUtf8(const std::string& gbk, std::string& out) {
-    return Convert("UTF-8", GbCharset(), gbk.data(), gbk.size(), out);
-}
-
-bool Utf8ToGbk(const std::string& utf8, std::string& out) {
-    return Convert(GbCharset(), "UTF-8", utf8.data(), utf8.size(), out);
 }
 
 std::string NativePath(const std::string& gbkPath) {

@@ -1,7 +1,6 @@
 #include "datadef/host/platform/Platform.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "datadef/host/platform/PlatformImpl.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +10,8 @@
 namespace QzPlatform {
 
 namespace {
+
+constexpr FileMode kOwnerWrite = 0200;
 
 // Keeps errno across clean-up calls so the caller sees the first failure.
 class ErrnoKeeper {
@@ -24,7 +25,7 @@ private:
 
 bool WriteAll(Env* env, int fd, const char* data, size_t n) {
     while (n > 0) {
-        ssize_t w = env->Write(fd, data, n);
+        IoCount w = env->Write(fd, data, n);
         if (w < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -64,7 +65,7 @@ std::string BaseOf(const std::string& native) {
 // failure here is traced and not reported.
 void SyncFolder(Env* env, const std::string& folder) {
     ErrnoKeeper keep;
-    int fd = env->Open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    int fd = env->Open(folder.c_str(), kOpenRead | kOpenFolder, 0);
     if (fd < 0) {
         OutputDebugString("QzPlatform: cannot open folder to sync it\n");
         return;
@@ -75,13 +76,13 @@ void SyncFolder(Env* env, const std::string& folder) {
     env->Close(fd);
 }
 
-bool StatNative(const std::string& native, struct stat& st) {
-    return CurrentEnv()->Stat(native.c_str(), &st) == 0;
+bool StatNative(const std::string& native, FileInfo& info) {
+    return CurrentEnv()->Stat(native.c_str(), &info) == 0;
 }
 
 bool IsReadOnlyNative(const std::string& native) {
-    struct stat st;
-    return StatNative(native, st) && (st.st_mode & 0222) == 0;
+    FileInfo info;
+    return StatNative(native, info) && (info.mode & 0222) == 0;
 }
 
 // A name beside `target` that no other writer picks: dot-prefixed so listings
@@ -89,18 +90,18 @@ bool IsReadOnlyNative(const std::string& native) {
 std::string TempNameFor(const std::string& target) {
     static std::atomic<unsigned> counter{0};
     char suffix[64];
-    std::snprintf(suffix, sizeof suffix, ".qztmp.%ld.%u", static_cast<long>(::getpid()),
-                  counter.fetch_add(1));
+    std::snprintf(suffix, sizeof suffix, ".qztmp.%lu.%u",
+                  static_cast<unsigned long>(CurrentProcessId()), counter.fetch_add(1));
     size_t slash = target.rfind('/');
     std::string prefix = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     return prefix + "." + BaseOf(target) + suffix;
 }
 
 // Creates a fresh temporary file beside `target`; fd or -1.
-int CreateTemp(Env* env, const std::string& target, mode_t mode, std::string& tempPath) {
+int CreateTemp(Env* env, const std::string& target, FileMode mode, std::string& tempPath) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempPath = TempNameFor(target);
-        int fd = env->Open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
+        int fd = env->Open(tempPath.c_str(), kOpenWrite | kOpenCreate | kOpenExclusive, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -110,7 +111,7 @@ int CreateTemp(Env* env, const std::string& target, mode_t mode, std::string& te
 // On failure the temporary file is gone and `target` untouched.
 // Without `sync` nothing is flushed (see WriteFileFrom).
 template <typename Fill>
-bool WriteThroughTemp(const std::string& target, mode_t mode, bool noReplace, Fill fill,
+bool WriteThroughTemp(const std::string& target, FileMode mode, bool noReplace, Fill fill,
                       bool sync = true) {
     Env* env = CurrentEnv();
     std::string temp;
@@ -134,40 +135,45 @@ bool WriteThroughTemp(const std::string& target, mode_t mode, bool noReplace, Fi
 }  // namespace
 
 bool FileExists(const std::string& path) {
-    struct stat st;
-    return StatNative(NativePath(path), st);
+    FileInfo info;
+    return StatNative(NativePath(path), info);
 }
 
 bool IsDirectory(const std::string& path) {
-    struct stat st;
-    return StatNative(NativePath(path), st) && S_ISDIR(st.st_mode);
+    FileInfo info;
+    return StatNative(NativePath(path), info) && info.isDirectory;
 }
 
 bool GetFileSize(const std::string& path, uint64_t& size) {
-    struct stat st;
-    if (!StatNative(NativePath(path), st)) return false;
-    if (S_ISDIR(st.st_mode)) {
+    FileInfo info;
+    if (!StatNative(NativePath(path), info)) return false;
+    if (info.isDirectory) {
         errno = EISDIR;
         return false;
     }
-    size = static_cast<uint64_t>(st.st_size);
+    size = info.size;
     return true;
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
     bytes.clear();
     Env* env = CurrentEnv();
-    int fd = env->Open(NativePath(path).c_str(), O_RDONLY, 0);
+    int fd = env->Open(NativePath(path).c_str(), kOpenRead, 0);
     if (fd < 0) return false;
     std::string data;
-    struct stat st;
-    if (env->Fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        data.reserve(static_cast<size_t>(st.st_size));
+    FileInfo info;
+    if (env->Fstat(fd, &info) == 0 && info.isRegular && info.size > 0) {
+        if (info.size > data.max_size()) {
+            env->Close(fd);
+            errno = EFBIG;
+            return false;
+        }
+        data.reserve(static_cast<size_t>(info.size));
     }
     char buf[65536];
     bool ok = true;
     for (;;) {
-        ssize_t r = env->Read(fd, buf, sizeof buf);
+        IoCount r = env->Read(fd, buf, sizeof buf);
         if (r < 0) {
             if (errno == EINTR) continue;
             ok = false;
@@ -220,7 +226,7 @@ bool ReplaceFile(const std::string& from, const std::string& to) {
         return false;
     }
     // The new contents must be on disk before the name points at them.
-    int fd = env->Open(nativeFrom.c_str(), O_RDONLY, 0);
+    int fd = env->Open(nativeFrom.c_str(), kOpenRead | kOpenToFlush, 0);
     if (fd < 0) return false;
     bool synced = FsyncRetry(env, fd) == 0;
     {
@@ -247,15 +253,15 @@ bool MoveFile(const std::string& from, const std::string& to) {
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
     Env* env = CurrentEnv();
     std::string nativeTo = NativePath(to);
-    int in = env->Open(NativePath(from).c_str(), O_RDONLY, 0);
+    int in = env->Open(NativePath(from).c_str(), kOpenRead, 0);
     if (in < 0) return false;
-    struct stat st;
-    bool ok = env->Fstat(in, &st) == 0;
-    if (ok && S_ISDIR(st.st_mode)) {
+    FileInfo info;
+    bool ok = env->Fstat(in, &info) == 0;
+    if (ok && info.isDirectory) {
         errno = EISDIR;
         ok = false;
     }
-    struct stat existing;
+    FileInfo existing;
     if (ok && failIfExists && StatNative(nativeTo, existing)) {
         errno = EEXIST;
         ok = false;
@@ -265,11 +271,11 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
         ok = false;
     }
     if (ok) {
-        mode_t mode = st.st_mode & 07777;
-        ok = WriteThroughTemp(nativeTo, mode | S_IWUSR, failIfExists, [&](Env* e, int out) {
+        const FileMode mode = info.mode & 07777;
+        ok = WriteThroughTemp(nativeTo, mode | kOwnerWrite, failIfExists, [&](Env* e, int out) {
             char buf[65536];
             for (;;) {
-                ssize_t r = e->Read(in, buf, sizeof buf);
+                IoCount r = e->Read(in, buf, sizeof buf);
                 if (r < 0) {
                     if (errno == EINTR) continue;
                     return false;
@@ -279,7 +285,7 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
             }
         });
         // The temporary file had to be writable while it was filled.
-        if (ok && (mode & S_IWUSR) == 0) {
+        if (ok && (mode & kOwnerWrite) == 0) {
             ErrnoKeeper keep;
             env->Chmod(nativeTo.c_str(), mode);
         }
@@ -291,13 +297,13 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 
 bool DeleteFile(const std::string& path) {
     std::string native = NativePath(path);
-    struct stat st;
-    if (!StatNative(native, st)) return false;
-    if (S_ISDIR(st.st_mode)) {
+    FileInfo info;
+    if (!StatNative(native, info)) return false;
+    if (info.isDirectory) {
         errno = EISDIR;
         return false;
     }
-    if ((st.st_mode & 0222) == 0) {
+    if ((info.mode & 0222) == 0) {
         errno = EACCES;
         return false;
     }
@@ -308,10 +314,10 @@ bool IsReadOnly(const std::string& path) { return IsReadOnlyNative(NativePath(pa
 
 bool SetReadOnly(const std::string& path, bool readOnly) {
     std::string native = NativePath(path);
-    struct stat st;
-    if (!StatNative(native, st)) return false;
-    mode_t mode = st.st_mode & 07777;
-    mode = readOnly ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
+    FileInfo info;
+    if (!StatNative(native, info)) return false;
+    FileMode mode = info.mode & 07777;
+    mode = readOnly ? (mode & ~static_cast<FileMode>(0222)) : (mode | kOwnerWrite);
     return CurrentEnv()->Chmod(native.c_str(), mode) == 0;
 }
 
@@ -320,8 +326,8 @@ bool MakeDir(const std::string& path) {
     while (native.size() > 1 && native.back() == '/') native.pop_back();
     if (CurrentEnv()->Mkdir(native.c_str(), 0777) == 0) return true;
     if (errno != EEXIST) return false;
-    struct stat st;
-    if (StatNative(native, st) && S_ISDIR(st.st_mode)) return true;
+    FileInfo info;
+    if (StatNative(native, info) && info.isDirectory) return true;
     errno = EEXIST;
     return false;
 }
@@ -342,8 +348,8 @@ bool ListFolder(const std::string& path, std::vector<DirEntry>& entries) {
     for (const std::string& name : names) {
         DirEntry entry;
         if (!Utf8ToGbk(name, entry.name)) entry.name = name;
-        struct stat st;
-        entry.isDirectory = env->Stat((prefix + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        FileInfo info;
+        entry.isDirectory = env->Stat((prefix + name).c_str(), &info) == 0 && info.isDirectory;
         entries.push_back(std::move(entry));
     }
     std::sort(entries.begin(), entries.end(),
@@ -351,23 +357,21 @@ bool ListFolder(const std::string& path, std::vector<DirEntry>& entries) {
     return true;
 }
 
-int OpenFile(const std::string& path, int flags, mode_t mode) {
+int OpenFile(const std::string& path, uint32_t flags, FileMode mode) {
     return CurrentEnv()->Open(NativePath(path).c_str(), flags, mode);
 }
-
-void UnbindIoFile(int fd);  // Overlapped.cpp
 
 bool CloseFile(int fd) {
     UnbindIoFile(fd);
     return CurrentEnv()->Close(fd) == 0;
 }
 
-ssize_t ReadAt(int fd, void* buf, size_t n, off_t offset) {
+IoCount ReadAt(int fd, void* buf, size_t n, FileOffset offset) {
     Env* env = CurrentEnv();
     size_t done = 0;
     while (done < n) {
-        ssize_t r = env->PRead(fd, static_cast<char*>(buf) + done, n - done,
-                               offset + static_cast<off_t>(done));
+        IoCount r = env->PRead(fd, static_cast<char*>(buf) + done, n - done,
+                               offset + static_cast<FileOffset>(done));
         if (r < 0) {
             if (errno == EINTR) continue;
             return -1;
@@ -375,15 +379,15 @@ ssize_t ReadAt(int fd, void* buf, size_t n, off_t offset) {
         if (r == 0) break;
         done += static_cast<size_t>(r);
     }
-    return static_cast<ssize_t>(done);
+    return static_cast<IoCount>(done);
 }
 
-bool WriteAt(int fd, const void* buf, size_t n, off_t offset) {
+bool WriteAt(int fd, const void* buf, size_t n, FileOffset offset) {
     Env* env = CurrentEnv();
     size_t done = 0;
     while (done < n) {
-        ssize_t w = env->PWrite(fd, static_cast<const char*>(buf) + done, n - done,
-                                offset + static_cast<off_t>(done));
+        IoCount w = env->PWrite(fd, static_cast<const char*>(buf) + done, n - done,
+                                offset + static_cast<FileOffset>(done));
         if (w < 0) {
             if (errno == EINTR) continue;
             return false;

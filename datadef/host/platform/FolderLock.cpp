@@ -1,10 +1,7 @@
 #include "datadef/host/platform/FolderLock.h"
 
 #include "datadef/host/platform/Platform.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include "datadef/host/platform/PlatformImpl.h"
 
 #include <cerrno>
 #include <chrono>
@@ -28,10 +25,10 @@ std::string LockPath(const std::string& folder) {
 // Whether `fd` is still the file at `path`: a holder that removed or replaced
 // the file before letting go leaves us a lock on a file nobody else opens.
 bool StillAtPath(Env* env, int fd, const std::string& path) {
-    struct stat held, named;
+    FileInfo held, named;
     if (env->Fstat(fd, &held) != 0) return false;
     if (env->Stat(path.c_str(), &named) != 0) return false;
-    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    return held.device == named.device && held.id == named.id;
 }
 
 }  // namespace
@@ -44,10 +41,10 @@ long FolderLock::HolderPid(const std::string& folder) {
     std::string bytes;
     const std::string native = LockPath(folder);
     Env* env = CurrentEnv();
-    const int fd = env->Open(native.c_str(), O_RDONLY, 0);
+    const int fd = env->Open(native.c_str(), kOpenRead, 0);
     if (fd < 0) return 0;
     char buf[32] = {0};
-    const ssize_t n = env->PRead(fd, buf, sizeof buf - 1, 0);
+    const IoCount n = env->PRead(fd, buf, sizeof buf - 1, 0);
     env->Close(fd);
     if (n <= 0) return 0;
     return std::strtol(buf, nullptr, 10);
@@ -59,14 +56,17 @@ FolderLockResult FolderLock::Lock(const std::string& folder, uint32_t timeoutMs)
     const std::string path = LockPath(folder);
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        const int fd = env->Open(path.c_str(), O_RDWR | O_CREAT, 0644);
-        if (fd < 0) return FolderLockResult::Failed;
-        if (env->Flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        const int fd = env->Open(path.c_str(), kOpenReadWrite | kOpenCreate, 0644);
+        // EBUSY: the file is on its way out (a holder that lets go deleted it
+        // and has not yet closed it; only Windows says so): try again.
+        if (fd < 0 && errno != EBUSY) return FolderLockResult::Failed;
+        if (fd >= 0 && env->Lock(fd, LockOp::TryExclusive) == 0) {
             if (StillAtPath(env, fd, path)) {
                 // Fixed width, so that a shorter id never leaves digits of a
                 // longer one behind.
                 char text[32];
-                const int n = std::snprintf(text, sizeof text, "%-20ld\n", static_cast<long>(::getpid()));
+                const int n = std::snprintf(text, sizeof text, "%-20lu\n",
+                                            static_cast<unsigned long>(CurrentProcessId()));
                 env->PWrite(fd, text, static_cast<size_t>(n), 0);
                 fd_ = fd;
                 path_ = path;
@@ -76,8 +76,8 @@ FolderLockResult FolderLock::Lock(const std::string& folder, uint32_t timeoutMs)
             continue;
         }
         const int err = errno;
-        env->Close(fd);
-        if (err != EWOULDBLOCK && err != EAGAIN) {
+        if (fd >= 0) env->Close(fd);
+        if (err != EWOULDBLOCK && err != EAGAIN && err != EBUSY) {
             errno = err;
             return FolderLockResult::Failed;
         }
@@ -97,7 +97,7 @@ void FolderLock::Unlock() {
     // Deleted while still held: a writer waiting on this file then finds it
     // gone from the folder and makes a new one.
     if (StillAtPath(env, fd_, path_)) env->Unlink(path_.c_str());
-    env->Flock(fd_, LOCK_UN);
+    env->Lock(fd_, LockOp::Unlock);
     env->Close(fd_);
     fd_ = -1;
     path_.clear();

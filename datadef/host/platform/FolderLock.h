@@ -4,8 +4,11 @@
 //
 // The protocol, for every program that changes the files of a play-list folder
 // (the library's own tool, a player, a script):
-//   - The lock is flock(2), exclusive, on the file FolderLock::FileName()
-//     (".qzdatadef.lock") directly in the folder, made when missing. The
+//   - The lock is exclusive, on the file FolderLock::FileName()
+//     (".qzdatadef.lock") directly in the folder, made when missing: flock(2)
+//     on POSIX; on Windows LockFileEx on the one byte at offset 2^62 (so that
+//     the holder's process id at the start stays readable), the file opened
+//     with read, write and delete sharing. The
 //     holder deletes it just before it lets go, so a folder at rest holds no
 //     lock file. A writer that was waiting on the file so deleted finds it no
 //     longer at that path once it gets the lock, lets go and tries again, so
@@ -28,12 +31,15 @@
 
 namespace QzPlatform {
 
+// What FolderLock::Lock ended with.
 enum class FolderLockResult {
     Locked,  // this object holds the lock
     Busy,    // another writer held it for the whole wait
     Failed,  // the lock file could not be made or locked; errno tells why
 };
 
+// The writer lock of one play-list folder, as described above. Not shared
+// between threads: one object, one thread at a time.
 class QZDATADEF_API FolderLock {
 public:
     FolderLock() = default;
@@ -54,7 +60,7 @@ public:
     FolderLockResult Lock(const std::string& folder, uint32_t timeoutMs);
     // Deletes the lock file and lets go.
     void Unlock();
-    bool IsLocked() const { return fd_ >= 0; }
+    bool IsLocked() const { return fd_ >= 0; }  // whether this object holds the lock
 
 private:
     int fd_ = -1;

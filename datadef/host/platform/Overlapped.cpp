@@ -1,9 +1,11 @@
 // Overlapped reads: the binding of files to completion ports, and the read a
-// port performs on its own threads.
+// port performs on its own threads. The system completion port is
+// OverlappedPosix.cpp / OverlappedWindows.cpp.
 
 #include "datadef/host/platform/Platform.h"
 
 #include "datadef/host/platform/NoDestructorImpl.h"
+#include "datadef/host/platform/PlatformImpl.h"
 
 #include <cerrno>
 #include <mutex>
@@ -20,12 +22,19 @@ std::mutex& BindingLock() {
     return *m;
 }
 
+// A file is bound to a host's port, or associated with a system port (port
+// null): its reads are then started with the system.
 std::unordered_map<int, IoCompletionPort*>& Bindings() {
     static NoDestructor<std::unordered_map<int, IoCompletionPort*>> table;
     return *table;
 }
 
 }  // namespace
+
+void MarkSystemBound(int fd) {
+    std::lock_guard<std::mutex> lock(BindingLock());
+    Bindings()[fd] = nullptr;
+}
 
 // Called by CloseFile before the descriptor is closed, so that a number the
 // system hands out again is never taken for a bound file.
@@ -44,6 +53,7 @@ bool BindIoCompletionPort(int fd, IoCompletionPort* port) {
 }
 
 void UnbindIoCompletionPort(IoCompletionPort* port) {
+    if (!port) return;  // null stands for a system port's files
     std::lock_guard<std::mutex> lock(BindingLock());
     auto& table = Bindings();
     for (auto it = table.begin(); it != table.end();) {
@@ -60,14 +70,16 @@ bool ReadFileOverlapped(int fd, void* buf, uint32_t n, Overlapped* ov) {
     std::lock_guard<std::mutex> lock(BindingLock());
     auto it = Bindings().find(fd);
     if (it == Bindings().end()) return false;
+    if (!it->second) return StartSystemRead(fd, buf, n, ov);
     OverlappedRequest request{fd, buf, n, ov};
     return it->second->PostRead(request);
 }
 
 uint32_t PerformOverlappedRead(const OverlappedRequest& request) {
     Overlapped* ov = request.overlapped;
-    off_t offset = static_cast<off_t>((static_cast<uint64_t>(ov->OffsetHigh) << 32) | ov->Offset);
-    ssize_t got = request.size ? ReadAt(request.fd, request.buffer, request.size, offset) : 0;
+    const FileOffset offset =
+        static_cast<FileOffset>((static_cast<uint64_t>(ov->OffsetHigh) << 32) | ov->Offset);
+    IoCount got = request.size ? ReadAt(request.fd, request.buffer, request.size, offset) : 0;
     if (got < 0) {
         ov->Internal = static_cast<uintptr_t>(errno ? errno : EIO);
         ov->InternalHigh = 0;
@@ -79,9 +91,9 @@ uint32_t PerformOverlappedRead(const OverlappedRequest& request) {
 }
 
 bool GetOpenFileSize(int fd, uint64_t& size) {
-    struct stat st;
-    if (fd < 0 || CurrentEnv()->Fstat(fd, &st) != 0) return false;
-    size = static_cast<uint64_t>(st.st_size);
+    FileInfo info;
+    if (fd < 0 || CurrentEnv()->Fstat(fd, &info) != 0) return false;
+    size = info.size;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "datadef/host/platform/Platform.h"
 
 #include "datadef/host/platform/NoDestructorImpl.h"
+#include "datadef/host/platform/PlatformImpl.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,7 @@ void OutputDebugString(const char* text) {
         }
         return;
     }
+    SystemTrace(text);
     if (TraceToStderr()) {
         std::fputs(text, stderr);
         std::fflush(stderr);

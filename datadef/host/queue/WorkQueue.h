@@ -51,6 +51,7 @@ public:
     CWorkQueue& operator=(const CWorkQueue&) = delete;
 
     // ---- IWorkQueueData -------------------------------------------------
+    // "CWorkQueue".
     const char* GetName() override;
     // This queue, or null once it has stopped.
     IWorkQueue* GetWorkQueue() override;
@@ -58,6 +59,10 @@ public:
     // ---- IWorkQueue -----------------------------------------------------
     // 0 while the queue runs, -1 once it has stopped (it does not restart).
     int32_t Start() override;
+    // Stops for good (see Stopping above): signals the stop event, runs on
+    // this thread the UI items still queued and waits until every item and
+    // posted read is done, then ends the queue's threads. Once only; later
+    // calls return at once.
     void Stop() override;
     // True from the moment Stop() signals the event.
     bool IsStopping() override;
@@ -99,7 +104,8 @@ public:
     // Null removes it. Set it before the loading starts.
     void SetWakeCallback(std::function<void()> wake);
 
-    // The context the items run with, and its stop event.
+    // The context the items run with, and its stop event; the queue's own,
+    // valid as long as the queue.
     work_context* Context();
 
 private:

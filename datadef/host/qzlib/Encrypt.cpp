@@ -3,7 +3,6 @@
 #include "datadef/host/platform/Platform.h"
 
 #include <errno.h>
-#include <fcntl.h>
 
 #include <cstdint>
 #include <cstring>
@@ -24,18 +23,18 @@ bool Music_CheckIsEncryptedA(const char* path, CheckEncryptAct act) {
     if (!path || !*path) return false;
     QzPlatform::Env* env = QzPlatform::CurrentEnv();
     const std::string native = QzPlatform::NativePath(path);
-    int fd = env->Open(native.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    int fd = env->Open(native.c_str(), QzPlatform::kOpenRead, 0);
     if (fd < 0) return false;
     unsigned char header[kHeaderSize];
     size_t got = 0;
     while (got < kHeaderSize) {
-        ssize_t n = env->Read(fd, header + got, kHeaderSize - got);
+        QzPlatform::IoCount n = env->Read(fd, header + got, kHeaderSize - got);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }
-    struct stat st;
-    bool haveSize = env->Stat(native.c_str(), &st) == 0;
+    QzPlatform::FileInfo info;
+    bool haveSize = env->Stat(native.c_str(), &info) == 0;
     env->Close(fd);
 
     if (got < sizeof kMagic || std::memcmp(header, kMagic, sizeof kMagic) != 0) return false;
@@ -44,5 +43,5 @@ bool Music_CheckIsEncryptedA(const char* path, CheckEncryptAct act) {
     uint32_t version = LittleEndian32(header + 8);
     uint32_t headerLength = LittleEndian32(header + 12);
     return version == 1 && headerLength >= kHeaderSize &&
-           static_cast<uint64_t>(st.st_size) >= headerLength;
+           info.size >= headerLength;
 }

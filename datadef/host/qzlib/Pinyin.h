@@ -64,7 +64,8 @@ QZDATADEF_API int GetFirstLetterAndPinyin(char* initials, int* offsets, int offs
                                           std::vector<uint16_t>* others = nullptr);
 
 // The syllables that readings are made of: ids 1 to PinyinSyllableCount() - 1.
-// PinyinSyllable gives "" for 0 or an id out of range.
+// PinyinSyllable gives "" for 0 or an id out of range; its texts are static:
+// never freed or changed.
 QZDATADEF_API int PinyinSyllableCount();
 QZDATADEF_API const char* PinyinSyllable(int id);
 

@@ -13,8 +13,8 @@ namespace QzLib {
 namespace StringUtility {
 
 // printf-style formatting into a string of any length.
-QZDATADEF_API std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-QZDATADEF_API std::string FormatV(const char* fmt, va_list args) __attribute__((format(printf, 1, 0)));
+QZDATADEF_API std::string Format(const char* fmt, ...) QZDATADEF_PRINTF(1, 2);
+QZDATADEF_API std::string FormatV(const char* fmt, va_list args) QZDATADEF_PRINTF(1, 0);
 
 // The string with its ASCII letters in lower case; the bytes of double-byte
 // characters are kept as they are.

@@ -7,7 +7,6 @@
 
 #include <pugixml.hpp>
 
-#include <fcntl.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -586,7 +585,7 @@ PieceMarks MarksOf(const char* p, size_t n) {
                                          _mm_or_si128(_mm_cmpeq_epi8(v, ask), _mm_cmpeq_epi8(v, hash)));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
         while (mask) {
-            CheckPair(p, i + static_cast<size_t>(__builtin_ctz(mask)), marks);
+            CheckPair(p, i + static_cast<size_t>(QzLib::LowestBit(mask)), marks);
             mask &= mask - 1;
         }
     }
@@ -614,7 +613,7 @@ public:
 
     int Read(const std::string& path) {
         QzPlatform::Env* env = QzPlatform::CurrentEnv();
-        const int fd = env->Open(QzPlatform::NativePath(path).c_str(), O_RDONLY, 0);
+        const int fd = env->Open(QzPlatform::NativePath(path).c_str(), QzPlatform::kOpenRead, 0);
         if (fd < 0) return 0;
         int answer = -1;
         bool failed = false;
@@ -661,7 +660,7 @@ private:
                 buffer_ = std::move(bigger);
                 size_ = size;
             }
-            const ssize_t r = env->Read(fd, buffer_.get() + len_, kBlock);
+            const QzPlatform::IoCount r = env->Read(fd, buffer_.get() + len_, kBlock);
             if (r < 0) {
                 if (errno == EINTR) continue;
                 failed = true;
@@ -695,7 +694,7 @@ private:
             if (from + 3 < len_) {
                 const char* p = buffer_.get() + from;
                 const char* end = buffer_.get() + len_;
-                while ((p = static_cast<const char*>(memmem(p, end - p, "\n\t<", 3))) != nullptr) {
+                while ((p = QzLib::FindBytes(p, end - p, "\n\t<", 3)) != nullptr) {
                     if (p + 3 >= end) break;
                     if (p[3] != '/') {
                         found = p + 2;
@@ -713,7 +712,7 @@ private:
         if (!eof) return true;
         // The end: the root's end tag, then nothing but blanks.
         const char* begin = buffer_.get() + pos_;
-        const char* last = static_cast<const char*>(memrchr(begin, '<', len_ - pos_));
+        const char* last = QzLib::FindLastByte(begin, len_ - pos_, '<');
         if (!last) return false;
         const char* end = buffer_.get() + len_;
         const char* p = last;
@@ -740,7 +739,7 @@ private:
         size_t i = 0;
         while (i < n && IsXmlSpace(b[i])) ++i;
         if (i + 5 <= n && std::memcmp(b + i, "<?xml", 5) == 0) {
-            const char* close = static_cast<const char*>(memmem(b + i, n - i, "?>", 2));
+            const char* close = QzLib::FindBytes(b + i, n - i, "?>", 2);
             if (!close) return n < 65536 && !eof ? 0 : -1;
             i = static_cast<size_t>(close - b) + 2;
             while (i < n && IsXmlSpace(b[i])) ++i;
@@ -892,7 +891,7 @@ private:
         while (i < n && IsXmlSpace(b[i])) ++i;
         if (i + 5 <= n && std::memcmp(b + i, "<?xml", 5) == 0) {
             const size_t span = std::min(n - i, size_t(1024));
-            const char* close = static_cast<const char*>(memmem(b + i, span, "?>", 2));
+            const char* close = QzLib::FindBytes(b + i, span, "?>", 2);
             // No end to the declaration: the children are looked for from the
             // first byte.
             if (!close) return span < 1024 ? undecided() : StartAt(0);
@@ -970,7 +969,7 @@ private:
         // The end: the root's end tag, when it is there, is not a child.
         size_t to = len_;
         const char* begin = buffer_.get() + pos_;
-        if (const char* last = static_cast<const char*>(memrchr(begin, '<', len_ - pos_))) {
+        if (const char* last = QzLib::FindLastByte(begin, len_ - pos_, '<')) {
             const char* end = buffer_.get() + len_;
             const char* p = last;
             if (end - p >= static_cast<ptrdiff_t>(tag_.size() + 2) && p[1] == '/' &&

@@ -32,8 +32,12 @@ struct XmlDocument;  // private: the parsed document and its buffer
 // taken as "") or as a std::string, without copying it.
 class CStr {
 public:
+    // Lends the text; it must outlive the call the CStr is passed to.
+    ///@{
     CStr(const char* s) : s_(s ? s : "") {}
     CStr(const std::string& s) : s_(s.c_str()) {}
+    ///@}
+    // The text (never null).
     const char* c_str() const { return s_; }
 
 private:
@@ -43,21 +47,28 @@ private:
 // Called once per attribute by `EnumAttribute`; a non-zero result stops the walk.
 typedef int (*EnumAttributeCallback)(void* ctx, const char* name, const char* value);
 
+// A handle to an element of a shared document (see above). Threads: a
+// document is used by one thread at a time; handles to different documents
+// may be used on different threads.
 class QZDATADEF_API XmlNode {
 public:
     // An empty document, to be filled by LoadFile or loadString.
     XmlNode();
     // With a tag: a new document whose root element has that tag. With "": an
     // empty document.
+    ///@{
     explicit XmlNode(const char* tag);
     explicit XmlNode(const std::string& tag);
+    ///@}
 
     // Non-zero when the file (a GBK path) or text was parsed; the handle then
     // stands for the root element. On failure the handle stands for nothing and
     // LastError() says why. Copies made before the load keep the old document.
+    ///@{
     int LoadFile(const std::string& path);
     int loadString(const char* text);
     int loadString(const std::string& text);
+    ///@}
 
     // Writes the whole document (with an XML declaration of encoding GBK, or
     // GB18030 when the text holds a four-byte sequence) to `path`, replacing
@@ -95,9 +106,12 @@ public:
     XmlNode FirstChildren(const CStr& tag) const;
     // All child elements with that tag, in document order.
     std::vector<XmlNode> FindChildren(const CStr& tag) const;
-    // Iteration over all child elements, whatever their tags, in document order.
+    // Iteration over all child elements, whatever their tags, in document order
+    // (ChildEnd stands for nothing).
+    ///@{
     iterator ChildBegin() const;
     iterator ChildEnd() const;
+    ///@}
 
     // Sets the attribute, replacing one of the same name (which keeps its
     // place); a new attribute goes last. Non-zero on success.
@@ -109,8 +123,10 @@ public:
     // The int and string forms: non-zero with the value when present; 0 when
     // absent, the out-value then left as it was. Decimal text is read as a
     // 32-bit value (text that is not a number reads as 0).
+    ///@{
     int GetAttr(const CStr& name, int& out) const;
     int GetAttr(const CStr& name, std::string& out) const;
+    ///@}
 
     // The other forms: 1 with the value when present; when absent the
     // out-value is set to 0 (false) and the result is 0.
@@ -121,12 +137,14 @@ public:
     //  - bool: true when the decimal value is not 0 (or the text is "true").
     // A 32-bit signed field is an int32_t, which is an int: it takes the int
     // form above.
+    ///@{
     int GetAttr(const CStr& name, unsigned int& out) const;
     int GetAttr(const CStr& name, long& out) const;
     int GetAttr(const CStr& name, unsigned long& out) const;
     int GetAttr(const CStr& name, long long& out) const;
     int GetAttr(const CStr& name, unsigned long long& out) const;
     int GetAttr(const CStr& name, bool& out) const;
+    ///@}
 
     // Writes any value as decimal text through _SetAttr: a bool as "1" or "0",
     // integers and enumerations in decimal (signed or unsigned as their type),
@@ -152,8 +170,12 @@ public:
     // No load lets std::bad_alloc out.
     int RanOutOfMemory() const;
 
+    // Whether two handles stand for the same element (two handles that stand
+    // for nothing are equal).
+    ///@{
     bool operator==(const XmlNode& other) const { return node_ == other.node_; }
     bool operator!=(const XmlNode& other) const { return node_ != other.node_; }
+    ///@}
 
 private:
     friend class iterator;
@@ -183,25 +205,38 @@ QZDATADEF_API bool IsAttributeName(const char* name);
 QZDATADEF_API bool HasValidEncoding(const std::string& text);
 
 // Stands on one element; its increment moves to the next sibling element.
+// An iterator that stands for nothing is the end.
 class QZDATADEF_API iterator {
 public:
+    // Stands for nothing (the end).
     iterator() = default;
+    // Stands on `node`'s element (a copy of the handle).
     iterator(const XmlNode& node) : node_(node) {}
 
+    // The handle of the element it stands on; the iterator's own, valid while
+    // the iterator lives and does not move.
+    ///@{
     XmlNode& operator*() { return node_; }
     const XmlNode& operator*() const { return node_; }
     XmlNode* operator->() { return &node_; }
     const XmlNode* operator->() const { return &node_; }
+    ///@}
 
+    // To the next sibling element (the end after the last).
+    ///@{
     iterator& operator++();
     iterator operator++(int) {
         iterator old(*this);
         ++*this;
         return old;
     }
+    ///@}
 
+    // Whether both stand on the same element (or both at the end).
+    ///@{
     bool operator==(const iterator& other) const { return node_.node_ == other.node_.node_; }
     bool operator!=(const iterator& other) const { return node_.node_ != other.node_.node_; }
+    ///@}
 
 private:
     XmlNode node_;

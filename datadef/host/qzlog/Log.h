@@ -17,7 +17,7 @@
 
 // Appends one formatted line to the named log.
 QZDATADEF_API void YL_Log(const char* logName, int level, const char* source, const char* fmt,
-                          ...) __attribute__((format(printf, 4, 5)));
+                          ...) QZDATADEF_PRINTF(4, 5);
 
 // Reports one message of the given kind to the usage records. `extra` may be
 // null.

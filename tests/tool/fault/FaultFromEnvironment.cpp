@@ -19,7 +19,7 @@ public:
     FaultFromEnvironment(long long space, std::string path)
         : EnvWrapper(QzPlatform::DefaultEnv()), space_(space), path_(std::move(path)) {}
 
-    int Open(const char* path, int flags, mode_t mode) override {
+    int Open(const char* path, uint32_t flags, QzPlatform::FileMode mode) override {
         const int fd = EnvWrapper::Open(path, flags, mode);
         std::lock_guard<std::mutex> lock(mutex_);
         if (fd >= 0) watched_[fd] = path_.empty() || std::string(path).find(path_) != std::string::npos;
@@ -32,11 +32,11 @@ public:
         }
         return EnvWrapper::Close(fd);
     }
-    ssize_t Write(int fd, const void* buf, size_t n) override {
+    QzPlatform::IoCount Write(int fd, const void* buf, size_t n) override {
         if (!Take(fd, n)) return Full();
         return EnvWrapper::Write(fd, buf, n);
     }
-    ssize_t PWrite(int fd, const void* buf, size_t n, off_t offset) override {
+    QzPlatform::IoCount PWrite(int fd, const void* buf, size_t n, QzPlatform::FileOffset offset) override {
         if (!Take(fd, n)) return Full();
         return EnvWrapper::PWrite(fd, buf, n, offset);
     }
