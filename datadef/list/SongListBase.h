@@ -13,10 +13,9 @@
 #include <unordered_map>
 #include <vector>
 
-// <windows.h> (with its common dialogs) makes GetSaveFileName a macro for
-// GetSaveFileNameA or GetSaveFileNameW; it is set aside while the class is
-// declared, and members under the A and W names forward to the real one for
-// a host that includes <windows.h> before or after this header.
+// <windows.h> (its common dialogs) makes GetSaveFileName a macro; it is set
+// aside here, and the A and W names it gives forward to the member (see
+// Platform.h).
 #pragma push_macro("GetSaveFileName")
 #undef GetSaveFileName
 
@@ -342,10 +341,8 @@ public:
     // a list without a full name.
     std::string GetSaveFileName();
 #ifdef _WIN32
-    // GetSaveFileName under the name <windows.h> gives it (ANSI form).
-    std::string GetSaveFileNameA() { return GetSaveFileName(); }
-    // GetSaveFileName under the name <windows.h> gives it (UNICODE form).
-    std::string GetSaveFileNameW() { return GetSaveFileName(); }
+    std::string GetSaveFileNameA() { return GetSaveFileName(); }  // as GetSaveFileName
+    std::string GetSaveFileNameW() { return GetSaveFileName(); }  // as GetSaveFileName
 #endif
     // Deletes the list's file in `folder`; nothing for an empty folder or a
     // list without a file name. Not reported.
@@ -414,6 +411,9 @@ protected:
 
     // Writes the songs as children of the element `node`.
     void SaveSongNode(QzLib::Xml::iterator& node);
+    // The songs as a song file at `path` (flushed to disk with `sync`), the
+    // bytes SaveSongNode's document gives; false when it was not written.
+    bool WriteSongFile(const std::string& path, bool sync);
     // Writes `list`'s children (and, into `folder`, their files) under `node`.
     void SaveListNode(CSongListBase* list, QzLib::Xml::iterator& node, const std::string& folder);
     // Reads the child list elements under `node` into `list`'s children.
