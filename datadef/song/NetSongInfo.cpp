@@ -2,6 +2,7 @@
 
 #include "datadef/host/qzlib/Xml.h"
 #include "datadef/host/qzlib/XmlFlatImpl.h"
+#include "datadef/host/qzlib/XmlWriteImpl.h"
 #include "datadef/song/SongInfoLegacy.h"
 
 namespace {
@@ -78,11 +79,20 @@ void CNetSongInfo::SetRankingState(unsigned char s)
 
 void CNetSongInfo::ChildSave(QzLib::Xml::XmlNode& node) const
 {
-    if (newFlag != 0)
-        node.SetAttr(kOwnNames[0], newFlag);
-    if (hotFlag != 0)
-        node.SetAttr(kOwnNames[1], hotFlag);
+    QzLib::Xml::NodeWriter out(node, false);
+    WriteOwnAttributes(out);
 }
+
+template <class Out>
+void CNetSongInfo::WriteOwnAttributes(Out& out) const
+{
+    if (newFlag != 0)
+        out.Put(kOwnNames[0], newFlag);
+    if (hotFlag != 0)
+        out.Put(kOwnNames[1], hotFlag);
+}
+
+template void CNetSongInfo::WriteOwnAttributes(QzLib::Xml::ChildText&) const;
 
 void CNetSongInfo::ChildLoad(QzLib::Xml::XmlNode& node)
 {

@@ -2,6 +2,7 @@
 
 #include "datadef/host/qzlib/Xml.h"
 #include "datadef/host/qzlib/XmlFlatImpl.h"
+#include "datadef/host/qzlib/XmlWriteImpl.h"
 #include "datadef/list/PlayList.h"
 
 namespace {
@@ -118,24 +119,35 @@ int CPlaySongInfo::IsPlaying()
 
 void CPlaySongInfo::ChildSave(QzLib::Xml::XmlNode& node) const
 {
+    // The base fields hold the same play source; it is set again here for a
+    // node that another writer filled.
     const std::string source = GetPlaySource();
     if (!source.empty())
         node.SetAttr("playsource", source);
+    QzLib::Xml::NodeWriter out(node, false);
+    WriteOwnAttributes(out);
+}
+
+template <class Out>
+void CPlaySongInfo::WriteOwnAttributes(Out& out) const
+{
     if (favorite != 0)
-        node.SetAttr("isfavorite", favorite);
+        out.Put("isfavorite", favorite);
     if (uploading != 0)
-        node.SetAttr("up", uploading);
+        out.Put("up", uploading);
     for (size_t i = 0; i < songExplains.size() && i < kExplainCount; ++i)
-        node.SetAttr(kExplainAttrs[i], songExplains[i]);
+        out.Put(kExplainAttrs[i], songExplains[i]);
     if (lastPlaySongSign.sign1 != 0 || lastPlaySongSign.sign2 != 0) {
-        node.SetAttr("lpss1", lastPlaySongSign.sign1);
-        node.SetAttr("lpss2", lastPlaySongSign.sign2);
+        out.Put("lpss1", lastPlaySongSign.sign1);
+        out.Put("lpss2", lastPlaySongSign.sign2);
     }
     if (lastPlayMVSign.sign1 != 0 || lastPlayMVSign.sign2 != 0) {
-        node.SetAttr("lpmvs1", lastPlayMVSign.sign1);
-        node.SetAttr("lpmvs2", lastPlayMVSign.sign2);
+        out.Put("lpmvs1", lastPlayMVSign.sign1);
+        out.Put("lpmvs2", lastPlayMVSign.sign2);
     }
 }
+
+template void CPlaySongInfo::WriteOwnAttributes(QzLib::Xml::ChildText&) const;
 
 void CPlaySongInfo::ChildLoad(QzLib::Xml::XmlNode& node)
 {

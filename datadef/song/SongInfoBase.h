@@ -27,6 +27,7 @@ class FlatElement;
 }  // namespace QzLib
 namespace QzSongXml {
 struct FlatReader;
+struct FlatWriter;
 }  // namespace QzSongXml
 namespace QzSorting {
 struct KeyReader;
@@ -433,9 +434,11 @@ private:
     // Every writer of the name, artist, album or search-hit flag calls this:
     // a song that a search block took in counts the change (SongChanges.h).
     void NoteSearchChange();
-    void SaveOneNetRes(QzLib::Xml::XmlNode& node, CNetResource* res) const;
-    void SaveOneCloudRes(QzLib::Xml::XmlNode& node, CCloudResource* res) const;
-    void SaveOneLocalRes(QzLib::Xml::XmlNode& node, CLocalResource* res) const;
+    // SaveToXml's writing of the base fields and resources, into a parse-tree
+    // node or as the plain text of a list file (QzSongXml::FlatWriter).
+    friend struct QzSongXml::FlatWriter;
+    template <class Out>
+    void WriteFields(Out& out) const;
 
     // A search reads the three texts and writes the flag of every song of a
     // list: kept together, they share two or three cache lines.
