@@ -5,12 +5,17 @@
 
 #include "FolderGen.h"
 
-#include <sys/stat.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -29,22 +34,35 @@ int Usage() {
     return 2;
 }
 
-bool IsFile(const char* path) {
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+bool IsFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::u8path(path), ec);
+}
+
+// The folder of this program (UTF-8, ending with a separator), or "".
+std::string ProgramFolder() {
+#if defined(_WIN32)
+    wchar_t self[4096];
+    const DWORD n = ::GetModuleFileNameW(nullptr, self, 4096);
+    if (n == 0 || n >= 4096) return "";
+    const std::string path = std::filesystem::path(std::wstring(self, n)).u8string();
+#else
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "";
+    const std::string path(self, static_cast<size_t>(n));
+#endif
+    return path.substr(0, path.find_last_of("/\\") + 1);
 }
 
 // The description an installed qzgen was installed with (found from the
 // program's own folder); in a build tree, the source tree's.
 std::string DefaultDescription() {
 #ifdef QZGEN_SAMPLE_INSTALLED
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        std::string dir(self, static_cast<size_t>(n));
-        dir = dir.substr(0, dir.rfind('/') + 1);
+    const std::string dir = ProgramFolder();
+    if (!dir.empty()) {
         const std::string installed = dir + QZGEN_SAMPLE_INSTALLED;
-        if (IsFile(installed.c_str())) return installed;
+        if (IsFile(installed)) return installed;
     }
 #endif
 #ifdef QZGEN_SAMPLE_SOURCE
