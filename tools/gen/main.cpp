@@ -7,6 +7,7 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#include <shellapi.h>
 #else
 #include <unistd.h>
 #endif
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -77,9 +79,36 @@ bool Number(const char* text, long& out) {
     return end && *end == '\0' && out >= 0 && out <= 100000000;
 }
 
+// The arguments as UTF-8: on Windows from the wide command line (the narrow
+// one holds only what the ANSI code page can).
+std::vector<std::string> Arguments(int argc, char** argv) {
+#if defined(_WIN32)
+    int count = 0;
+    if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        std::vector<std::string> args;
+        for (int i = 0; i < count; ++i) args.push_back(std::filesystem::path(wide[i]).u8string());
+        ::LocalFree(wide);
+        return args;
+    }
+#endif
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+int Run(int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> args = Arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& a : args) pointers.push_back(&a[0]);
+    pointers.push_back(nullptr);
+    return Run(static_cast<int>(args.size()), pointers.data());
+}
+
+namespace {
+
+int Run(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string mode = argv[1];
     if (mode == "-h" || mode == "--help" || mode == "help") {
@@ -128,3 +157,5 @@ int main(int argc, char** argv) {
     }
     return Usage();
 }
+
+}  // namespace
