@@ -147,7 +147,7 @@ const PairRow kPairRows[] = {
 std::vector<long> PairSizes(const std::map<std::string, Run>& runs) {
     std::vector<long> sizes;
     for (const auto& r : runs) {
-        if (r.first.compare(0, 10, "Pair_Load/") != 0) continue;
+        if (r.first.compare(0, 5, "Pair_") != 0) continue;
         const long n = std::atol(r.first.c_str() + r.first.rfind('/') + 1);
         if (std::find(sizes.begin(), sizes.end(), n) == sizes.end()) sizes.push_back(n);
     }

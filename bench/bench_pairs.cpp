@@ -183,6 +183,7 @@ struct Shared {
         }
         Drop(~need);
         if ((need & kList) && !list) {
+            FileOf(kind, n);  // written once per process
             std::unique_ptr<BenchList> loaded = NewList(kind, ListOf(kind, n));
             loaded->LoadFrom(WorkDir());
             // A list of another name (renaming would move the file), so that
@@ -260,6 +261,7 @@ void Pair_Load(benchmark::State& st, int kind, size_t n) {
 void Pair_Save(benchmark::State& st, int kind, size_t n) {
     Shared& c = Common();
     c.Keep(kind, n, Shared::kList | Shared::kReady);
+    if (c.original.size() != n) st.SkipWithError("song count differs");
     const std::string out = WorkDir() + "pairs-bare-save.xml";
     Pair(st, Runs(n), [&] { return Seconds([&] { c.list->SaveToFile(WorkDir()); }); },
          [&] {
@@ -286,6 +288,7 @@ template <uint32_t kType>
 void Pair_Sort(benchmark::State& st, int kind, size_t n) {
     Shared& c = Common();
     c.Keep(kind, n, Shared::kList);
+    if (c.original.size() != n) st.SkipWithError("song count differs");
     const bool plain = PlainCollation();
     auto library = [&] {
         c.Restore();
@@ -334,6 +337,7 @@ template <bool kPinyinQuery>
 void Pair_Search(benchmark::State& st, int kind, size_t n) {
     Shared& c = Common();
     c.Keep(kind, n, Shared::kList | (kPinyinQuery ? Shared::kPinyin : Shared::kPlain));
+    if (c.original.size() != n) st.SkipWithError("song count differs");
     c.Restore();
     const std::string query = kPinyinQuery ? "zhang" : "love";
     LibraryHits(c, query);

@@ -1,11 +1,11 @@
 # SPDX-License-Identifier: MIT
 # The API reference: `cmake --build BUILD --target docs` runs Doxygen (Debian's
 # `doxygen`) over the public headers into BUILD/docs/html. Any Doxygen warning
-# fails the target; so does an undocumented public member when
-# QZ_DOCS_STRICT is on (off for now: docs/undocumented.txt in the build lists
-# the members still to document).
+# fails the target; so does an undocumented public member unless
+# QZ_DOCS_STRICT is off (BUILD/docs/undocumented.txt lists them either way).
+# The test package.docs runs the same check.
 find_package(Doxygen QUIET)
-option(QZ_DOCS_STRICT "Fail the docs target on undocumented public members" OFF)
+option(QZ_DOCS_STRICT "Fail the docs target on undocumented public members" ON)
 if(NOT DOXYGEN_FOUND)
   return()
 endif()

@@ -10,6 +10,7 @@
 #include "datadef/host/qzlib/StringUtility.h"
 #include "datadef/host/qzlib/Xml.h"
 #include "datadef/host/qzlib/XmlFlatImpl.h"
+#include "datadef/host/qzlib/XmlWriteImpl.h"
 #include "datadef/host/qzlog/Log.h"
 #include "datadef/list/ListNamesImpl.h"
 #include "datadef/song/SongFlatImpl.h"
@@ -158,12 +159,6 @@ void CSongListBase::SaveToFile(const std::string& folder) {
     std::string keptPath;
     keptPath.swap(localPath);
     const bool withChildren = !children.empty();
-    XmlNode doc(withChildren ? "pl" : "so");
-    QzLib::Xml::iterator root(doc);
-    if (withChildren)
-        SaveListNode(this, root, folder);
-    else
-        SaveSongNode(root);
 
     // The temporary file is not flushed on its own: it is read back before it
     // is used, and ReplaceFile flushes it before it takes the list file's place.
@@ -171,7 +166,15 @@ void CSongListBase::SaveToFile(const std::string& folder) {
     // is: a full disk stops the temporary file, not only the move.
     int dwErrCode = 0;
     errno = 0;
-    const int bSaveTmpSuc = doc.SaveFileUnflushed(tempPath) ? 1 : 0;
+    int bSaveTmpSuc;
+    if (withChildren) {
+        XmlNode doc("pl");
+        QzLib::Xml::iterator root(doc);
+        SaveListNode(this, root, folder);
+        bSaveTmpSuc = doc.SaveFileUnflushed(tempPath) ? 1 : 0;
+    } else {
+        bSaveTmpSuc = WriteSongFile(tempPath, false) ? 1 : 0;
+    }
     if (!bSaveTmpSuc) dwErrCode = errno;
     // A song file is read back a piece at a time (LoadFile would read it the
     // same); any other is read whole.
@@ -581,13 +584,26 @@ void CSongListBase::SaveToQzlFile(const std::string& path) {
         doc.SaveFile(path);
         return;
     }
+    // The old file is replaced in one step, and only by a complete new one.
+    const std::string tempPath = path + ".temp";
+    if (!WriteSongFile(tempPath, true)) return;
+    if (!QzPlatform::ReplaceFile(tempPath, path)) QzPlatform::DeleteFile(tempPath);
+}
+
+bool CSongListBase::WriteSongFile(const std::string& path, bool sync) {
+    // Written from the songs, without a parse tree; the bytes are those of
+    // the document SaveSongNode builds, which is written instead only when a
+    // song of a kind derived elsewhere nests too deep for the plain text.
+    FlushSerials();
+    const int streamed = QzLib::Xml::WriteChildren(
+        path, sync, "so", songs.size(), [this](size_t i, QzLib::Xml::ChildText& child) {
+            return !songs[i] || QzSongXml::FlatWriter::Write(*songs[i], child);
+        });
+    if (streamed != -1) return streamed == 1;
     XmlNode doc("so");
     QzLib::Xml::iterator root(doc);
     SaveSongNode(root);
-    // The old file is replaced in one step, and only by a complete new one.
-    const std::string tempPath = path + ".temp";
-    if (!doc.SaveFile(tempPath)) return;
-    if (!QzPlatform::ReplaceFile(tempPath, path)) QzPlatform::DeleteFile(tempPath);
+    return sync ? doc.SaveFile(path) != 0 : doc.SaveFileUnflushed(path) != 0;
 }
 
 bool CSongListBase::OpenQzlFile(const std::string& path) {

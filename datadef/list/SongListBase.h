@@ -401,6 +401,9 @@ protected:
 
     // Writes the songs as children of the element `node`.
     void SaveSongNode(QzLib::Xml::iterator& node);
+    // The songs as a song file at `path` (flushed to disk with `sync`), the
+    // bytes SaveSongNode's document gives; false when it was not written.
+    bool WriteSongFile(const std::string& path, bool sync);
     // Writes `list`'s children (and, into `folder`, their files) under `node`.
     void SaveListNode(CSongListBase* list, QzLib::Xml::iterator& node, const std::string& folder);
     // Reads the child list elements under `node` into `list`'s children.

@@ -145,16 +145,213 @@ bool PlainCollation() {
 #endif
 }
 
-// The text as strcoll sees it: up to its first zero byte. Under plain
-// collation std::string's byte order of these is strcoll's order.
-std::string CollationText(std::string text) {
-    text.resize(std::strlen(text.c_str()));
-    return text;
-}
-
 template <typename Entry, typename Less>
 void SortEntries(std::vector<Entry>& entries, Less less) {
     std::sort(entries.begin(), entries.end(), less);
+}
+
+// Songs lie all over the heap and gathering a key costs little else, so the
+// songs some places ahead are fetched early: their objects first, then the
+// texts (or resources) those point to.
+constexpr size_t kFar = 16, kNear = 8;
+
+// Where one text key of a sort lives: in one pool of bytes shared by all keys,
+// its first eight bytes also held in the entry (big-endian, zero-padded) so
+// that most comparisons look at the entries alone. Keys hold no zero byte, so
+// comparing the prefixes as numbers orders them as the texts.
+struct TextEntry {
+    uint64_t prefix;
+    uint32_t index;   // the song's place in the range
+    uint32_t length;  // bytes in the pool
+};
+
+uint64_t PrefixOf(const char* text, size_t length) {
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | (i < length ? static_cast<unsigned char>(text[i]) : 0u);
+    return prefix;
+}
+
+}  // namespace
+
+// Reads the keys of songs in place, so that gathering a list's keys copies
+// each text once, into the sort's own pool.
+struct KeyReader {
+    // The text a name, artist or album sort compares; null for other types.
+    static const std::string* Text(const CSongInfoBase* song, uint32_t sortType) {
+        if (!song) return nullptr;
+        switch (sortType) {
+        case SongSortName: return &song->songName;
+        case SongSortArtist: return &song->artist;
+        case SongSortAlbum: return &song->album;
+        default: return nullptr;
+        }
+    }
+    // Fetches the member the key is read from, and with `deep` what it points to.
+    static void Fetch(const CSongInfoBase* song, uint32_t sortType, bool deep) {
+        if (!song) return;
+        switch (sortType) {
+        case SongSortName:
+        case SongSortArtist:
+        case SongSortAlbum: {
+            const std::string* text = Text(song, sortType);
+            __builtin_prefetch(deep ? static_cast<const void*>(text->data()) : text);
+            return;
+        }
+        case SongSortAddTime:
+            __builtin_prefetch(&song->addTime);
+            if (deep && song->cloudRes) __builtin_prefetch(song->cloudRes);
+            return;
+        case SongSortFileSize:
+        case SongSortBps:
+            __builtin_prefetch(&song->localRes);
+            if (deep && song->localRes) __builtin_prefetch(song->localRes);
+            return;
+        case SongSortPlayedTimes: __builtin_prefetch(&song->playedTimes); return;
+        case SongSortLastPlayTime: __builtin_prefetch(&song->lastPlayTime); return;
+        case SongSortCodeHighest: __builtin_prefetch(&song->codeHighest); return;
+        case SongSortDefault: __builtin_prefetch(&song->songDefaultIndex); return;
+        default: __builtin_prefetch(song); return;
+        }
+    }
+    static void FetchAhead(CSongInfoBase* const* range, size_t i, size_t n, uint32_t sortType) {
+        if (i + kFar < n) Fetch(range[i + kFar], sortType, false);
+        if (i + kNear < n) Fetch(range[i + kNear], sortType, true);
+    }
+};
+
+namespace {
+
+// The sorts below gather every key once into arrays of their own, sort there,
+// and then move the songs once. Each orders exactly as the comparison does
+// (SongGoesBefore) under the same algorithm as sorting the songs themselves,
+// so that songs with equal keys end where that sort leaves them too.
+
+void SortTexts(CSongInfoBase** range, size_t n, uint32_t sortType, int asc) {
+    std::string pool;
+    pool.reserve(n * 16);
+    std::vector<size_t> at(n);
+    std::vector<TextEntry> entries(n);
+    std::string small;
+    for (size_t i = 0; i < n; ++i) {
+        KeyReader::FetchAhead(range, i, n, sortType);
+        const std::string* text = KeyReader::Text(range[i], sortType);
+        if (!text) {
+            small = TextKey(range[i], sortType);
+            text = &small;
+        }
+        // strcoll sees the text up to its first zero byte.
+        const void* zero = std::memchr(text->data(), 0, text->size());
+        const size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - text->data())
+                                   : text->size();
+        at[i] = pool.size();
+        pool.append(text->data(), length);
+        pool.push_back('\0');
+        entries[i] = {PrefixOf(text->data(), length), static_cast<uint32_t>(i),
+                      static_cast<uint32_t>(length)};
+    }
+    const char* bytes = pool.data();
+    std::vector<CSongInfoBase*> sorted(n);
+    if (PlainCollation()) {
+        // Byte order, as std::string compares.
+        auto less = [bytes, &at](const TextEntry& x, const TextEntry& y) {
+            if (x.prefix != y.prefix) return x.prefix < y.prefix;
+            const size_t common = std::min(x.length, y.length);
+            if (common > 8) {
+                const int c = std::memcmp(bytes + at[x.index] + 8, bytes + at[y.index] + 8, common - 8);
+                if (c != 0) return c < 0;
+            }
+            return x.length < y.length;
+        };
+        if (asc)
+            SortEntries(entries, less);
+        else
+            SortEntries(entries, [&less](const TextEntry& x, const TextEntry& y) { return less(y, x); });
+        for (size_t i = 0; i < n; ++i) sorted[i] = range[entries[i].index];
+    } else {
+        // strxfrm keys do not always order as strcoll does (glibc's disagree
+        // on some texts), so strcoll itself decides. Merge sort stays inside
+        // the range should a locale's rules not be a strict weak order.
+        std::vector<uint32_t> order(n);
+        for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+        auto before = [bytes, &at](uint32_t x, uint32_t y) {
+            return std::strcoll(bytes + at[x], bytes + at[y]) < 0;
+        };
+        if (asc)
+            std::stable_sort(order.begin(), order.end(), before);
+        else
+            std::stable_sort(order.begin(), order.end(),
+                             [&before](uint32_t x, uint32_t y) { return before(y, x); });
+        for (size_t i = 0; i < n; ++i) sorted[i] = range[order[i]];
+    }
+    std::copy(sorted.begin(), sorted.end(), range);
+}
+
+void SortNumbers(CSongInfoBase** range, size_t n, uint32_t sortType, int asc) {
+    // Every number key is a 32-bit value: each entry packs it (signed ones
+    // biased to unsigned order) above the song's place, and the comparison
+    // looks at the key alone, as with the key and the song side by side.
+    const bool isSigned = KindOf(sortType) != KeyKind::Unsigned;
+    std::vector<uint64_t> packed(n);
+    for (size_t i = 0; i < n; ++i) {
+        KeyReader::FetchAhead(range, i, n, sortType);
+        const int64_t key = NumberKey(range[i], sortType);
+        const uint32_t word = isSigned ? static_cast<uint32_t>(static_cast<int32_t>(key)) ^ 0x80000000u
+                                       : static_cast<uint32_t>(key);
+        packed[i] = static_cast<uint64_t>(word) << 32 | static_cast<uint32_t>(i);
+    }
+    // The default order is highest serial number first, whatever `asc` says.
+    const bool ascending = KindOf(sortType) == KeyKind::Default ? false : asc != 0;
+    if (ascending)
+        SortEntries(packed, [](uint64_t x, uint64_t y) { return x >> 32 < y >> 32; });
+    else
+        SortEntries(packed, [](uint64_t x, uint64_t y) { return x >> 32 > y >> 32; });
+    std::vector<CSongInfoBase*> sorted(n);
+    for (size_t i = 0; i < n; ++i) sorted[i] = range[packed[i] & 0xFFFFFFFFu];
+    std::copy(sorted.begin(), sorted.end(), range);
+}
+
+void SortAddTimes(CSongInfoBase** range, size_t n, int asc) {
+    // Both times of every song, and whether it is in the cloud: the keys of
+    // the common case, a list all local or all in the cloud, in one pass.
+    std::vector<int32_t> added(n), upload(n);
+    std::vector<uint8_t> cloud(n);
+    size_t inCloud = 0;
+    for (size_t i = 0; i < n; ++i) {
+        KeyReader::FetchAhead(range, i, n, SongSortAddTime);
+        const TimeKeys keys = AddTimeKeys(range[i]);
+        added[i] = static_cast<int32_t>(keys.added);
+        upload[i] = static_cast<int32_t>(keys.upload);
+        cloud[i] = keys.cloud;
+        inCloud += keys.cloud;
+    }
+    std::vector<CSongInfoBase*> sorted(n);
+    if (inCloud == 0 || inCloud == n) {
+        // One 32-bit key for every pair. Each entry packs the key (biased to
+        // unsigned, inverted for descending) above the song's position, so
+        // one sort of plain integers puts the keys in order and leaves songs
+        // with equal keys in the order they stood.
+        const std::vector<int32_t>& key = inCloud ? upload : added;
+        std::vector<uint64_t> packed(n);
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t biased = static_cast<uint32_t>(key[i]) ^ 0x80000000u;
+            if (!asc) biased = ~biased;
+            packed[i] = static_cast<uint64_t>(biased) << 32 | static_cast<uint32_t>(i);
+        }
+        SortByHighWord(packed);
+        for (size_t i = 0; i < n; ++i) sorted[i] = range[packed[i] & 0xFFFFFFFFu];
+    } else {
+        // Mixing cloud and local songs, upload and add times can contradict
+        // each other (a before b before c before a). Introsort may then run
+        // past the range; merge sort stays inside it with any comparison.
+        std::vector<std::pair<TimeKeys, CSongInfoBase*>> entries(n);
+        for (size_t i = 0; i < n; ++i) entries[i] = {{cloud[i] != 0, upload[i], added[i]}, range[i]};
+        std::stable_sort(entries.begin(), entries.end(), [asc](const auto& x, const auto& y) {
+            return TimeBefore(x.first, y.first, asc);
+        });
+        for (size_t i = 0; i < n; ++i) sorted[i] = entries[i].second;
+    }
+    std::copy(sorted.begin(), sorted.end(), range);
 }
 
 }  // namespace
@@ -188,90 +385,12 @@ void SortRange(std::vector<CSongInfoBase*>& songs, size_t first, size_t last,
     CSongInfoBase** range = songs.data() + first;
 
     switch (KindOf(sortType)) {
-    case KeyKind::None:
-        return;
-    case KeyKind::Text: {
-        // Keys in one array and a permutation of indices sorted over them:
-        // the sort moves 4-byte indices instead of strings.
-        std::vector<std::string> keys;
-        keys.reserve(n);
-        for (size_t i = 0; i < n; ++i) keys.push_back(CollationText(TextKey(range[i], sortType)));
-        std::vector<uint32_t> order(n);
-        for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
-        if (PlainCollation()) {
-            if (asc)
-                SortEntries(order, [&keys](uint32_t x, uint32_t y) { return keys[x] < keys[y]; });
-            else
-                SortEntries(order, [&keys](uint32_t x, uint32_t y) { return keys[y] < keys[x]; });
-        } else {
-            // strxfrm keys do not always order as strcoll does (glibc's
-            // disagree on some texts), so strcoll itself decides. Merge sort
-            // stays inside the range should a locale's rules not be a strict
-            // weak order; equal texts end in no defined order either way.
-            auto before = [&keys](uint32_t x, uint32_t y) {
-                return std::strcoll(keys[x].c_str(), keys[y].c_str()) < 0;
-            };
-            if (asc)
-                std::stable_sort(order.begin(), order.end(), before);
-            else
-                std::stable_sort(order.begin(), order.end(),
-                                 [&before](uint32_t x, uint32_t y) { return before(y, x); });
-        }
-        std::vector<CSongInfoBase*> sorted(n);
-        for (size_t i = 0; i < n; ++i) sorted[i] = range[order[i]];
-        std::copy(sorted.begin(), sorted.end(), range);
-        return;
-    }
+    case KeyKind::None: return;
+    case KeyKind::Text: SortTexts(range, n, sortType, asc); return;
     case KeyKind::Signed:
     case KeyKind::Unsigned:
-    case KeyKind::Default: {
-        std::vector<std::pair<int64_t, CSongInfoBase*>> entries;
-        entries.reserve(n);
-        for (size_t i = 0; i < n; ++i) entries.emplace_back(NumberKey(range[i], sortType), range[i]);
-        // The default order is highest serial number first, whatever `asc` says.
-        bool ascending = KindOf(sortType) == KeyKind::Default ? false : asc != 0;
-        if (ascending)
-            SortEntries(entries, [](const auto& x, const auto& y) { return x.first < y.first; });
-        else
-            SortEntries(entries, [](const auto& x, const auto& y) { return x.first > y.first; });
-        for (size_t i = 0; i < n; ++i) range[i] = entries[i].second;
-        return;
-    }
-    case KeyKind::AddTime: {
-        std::vector<std::pair<TimeKeys, CSongInfoBase*>> entries;
-        entries.reserve(n);
-        size_t inCloud = 0;
-        for (size_t i = 0; i < n; ++i) {
-            entries.emplace_back(AddTimeKeys(range[i]), range[i]);
-            if (entries.back().first.cloud) ++inCloud;
-        }
-        if (inCloud == 0 || inCloud == n) {
-            // One 32-bit key for every pair. Each entry packs the key (biased
-            // to unsigned, inverted for descending) above the song's position,
-            // so one sort of plain integers puts the keys in order and leaves
-            // songs with equal keys in the order they stood.
-            std::vector<uint64_t> packed;
-            packed.reserve(n);
-            for (size_t i = 0; i < n; ++i) {
-                const int64_t key = inCloud ? entries[i].first.upload : entries[i].first.added;
-                uint32_t biased = static_cast<uint32_t>(static_cast<int32_t>(key)) ^ 0x80000000u;
-                if (!asc) biased = ~biased;
-                packed.push_back(static_cast<uint64_t>(biased) << 32 | static_cast<uint32_t>(i));
-            }
-            SortByHighWord(packed);
-            for (size_t i = 0; i < n; ++i) range[i] = entries[packed[i] & 0xFFFFFFFFu].second;
-            return;
-        } else {
-            // Mixing cloud and local songs, upload and add times can contradict
-            // each other (a before b before c before a). Introsort may then run
-            // past the range; merge sort stays inside it with any comparison.
-            std::stable_sort(entries.begin(), entries.end(), [asc](const auto& x, const auto& y) {
-                return TimeBefore(x.first, y.first, asc);
-            });
-        }
-        for (size_t i = 0; i < n; ++i) range[i] = entries[i].second;
-        return;
-    }
+    case KeyKind::Default: SortNumbers(range, n, sortType, asc); return;
+    case KeyKind::AddTime: SortAddTimes(range, n, asc); return;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "datadef/host/qzlib/Xml.h"
 #include "datadef/host/qzlib/XmlFlatImpl.h"
+#include "datadef/host/qzlib/XmlWriteImpl.h"
 #include "datadef/song/SongInfoLegacy.h"
 
 namespace {
@@ -12,9 +13,9 @@ const char* const kOwnNames[] = {"new", "h"};
 
 struct FlatOwnAttrs {
     const char* values[2];
-    explicit FlatOwnAttrs(const QzLib::Xml::FlatElement& element) {
+    FlatOwnAttrs(const QzLib::Xml::FlatElement& element, uint64_t unread) {
         static const QzLib::Xml::FlatNameSet kSet(kOwnNames);
-        element.FindAttrs(kSet, values);
+        element.FindAttrs(kSet, values, unread);
     }
     template <typename T>
     int GetAttr(int a, T& out) const { return QzLib::Xml::detail::ReadValue(values[a], out); }
@@ -26,8 +27,10 @@ struct TreeOwnAttrs {
     int GetAttr(int a, T& out) const { return node.GetAttr(kOwnNames[a], out); }
 };
 
-TreeOwnAttrs OwnAttrsOf(const QzLib::Xml::XmlNode& node) { return TreeOwnAttrs{node}; }
-FlatOwnAttrs OwnAttrsOf(const QzLib::Xml::FlatElement& element) { return FlatOwnAttrs(element); }
+TreeOwnAttrs OwnAttrsOf(const QzLib::Xml::XmlNode& node, uint64_t) { return TreeOwnAttrs{node}; }
+FlatOwnAttrs OwnAttrsOf(const QzLib::Xml::FlatElement& element, uint64_t unread) {
+    return FlatOwnAttrs(element, unread);
+}
 
 }  // namespace
 
@@ -76,11 +79,20 @@ void CNetSongInfo::SetRankingState(unsigned char s)
 
 void CNetSongInfo::ChildSave(QzLib::Xml::XmlNode& node) const
 {
-    if (newFlag != 0)
-        node.SetAttr(kOwnNames[0], newFlag);
-    if (hotFlag != 0)
-        node.SetAttr(kOwnNames[1], hotFlag);
+    QzLib::Xml::NodeWriter out(node, false);
+    WriteOwnAttributes(out);
 }
+
+template <class Out>
+void CNetSongInfo::WriteOwnAttributes(Out& out) const
+{
+    if (newFlag != 0)
+        out.Put(kOwnNames[0], newFlag);
+    if (hotFlag != 0)
+        out.Put(kOwnNames[1], hotFlag);
+}
+
+template void CNetSongInfo::WriteOwnAttributes(QzLib::Xml::ChildText&) const;
 
 void CNetSongInfo::ChildLoad(QzLib::Xml::XmlNode& node)
 {
@@ -88,14 +100,14 @@ void CNetSongInfo::ChildLoad(QzLib::Xml::XmlNode& node)
 }
 
 template <class Element>
-void CNetSongInfo::ReadOwnAttributes(const Element& node)
+void CNetSongInfo::ReadOwnAttributes(const Element& node, uint64_t unread)
 {
-    const auto own = OwnAttrsOf(node);
+    const auto own = OwnAttrsOf(node, unread);
     own.GetAttr(0, newFlag);
     own.GetAttr(1, hotFlag);
 }
 
-template void CNetSongInfo::ReadOwnAttributes(const QzLib::Xml::FlatElement&);
+template void CNetSongInfo::ReadOwnAttributes(const QzLib::Xml::FlatElement&, uint64_t);
 
 void CNetSongInfo::ChildSaveOldSongInfo(SONG_INFO& info) const
 {

@@ -80,9 +80,15 @@ public:
 
 private:
     friend struct QzSongXml::FlatReader;
-    // ChildLoad's reading, from either form of element.
+    friend struct QzSongXml::FlatWriter;
+    // ChildLoad's reading, from either form of element; of a plain-form
+    // element, only the attributes at the positions set in `unread` (as
+    // FlatElement::FindAttrs takes them).
     template <class Element>
-    void ReadOwnAttributes(const Element& node);
+    void ReadOwnAttributes(const Element& node, uint64_t unread = ~uint64_t(0));
+    // ChildSave's writing, into a node or as plain text.
+    template <class Out>
+    void WriteOwnAttributes(Out& out) const;
     std::string partLyric;
     int newFlag;
     int hotFlag;

@@ -2,6 +2,7 @@
 
 #include "datadef/host/qzlib/Xml.h"
 #include "datadef/host/qzlib/XmlFlatImpl.h"
+#include "datadef/host/qzlib/XmlWriteImpl.h"
 #include "datadef/list/PlayList.h"
 
 namespace {
@@ -29,16 +30,21 @@ struct TreeOwnAttrs {
 // GetAttr reads them.
 struct FlatOwnAttrs {
     const char* values[OA_COUNT];
-    explicit FlatOwnAttrs(const QzLib::Xml::FlatElement& element) {
+    FlatOwnAttrs(const QzLib::Xml::FlatElement& element, uint64_t unread) {
         static const QzLib::Xml::FlatNameSet kSet(kOwnNames);
-        element.FindAttrs(kSet, values);
+        element.FindAttrs(kSet, values, unread);
+        // The base part, read first, has already taken "playsource" into the
+        // same field, the first of that name wherever it stands.
+        values[OA_PLAYSOURCE] = nullptr;
     }
     template <typename T>
     int GetAttr(OwnAttr a, T& out) const { return QzLib::Xml::detail::ReadValue(values[a], out); }
 };
 
-TreeOwnAttrs OwnAttrsOf(const QzLib::Xml::XmlNode& node) { return TreeOwnAttrs(node); }
-FlatOwnAttrs OwnAttrsOf(const QzLib::Xml::FlatElement& element) { return FlatOwnAttrs(element); }
+TreeOwnAttrs OwnAttrsOf(const QzLib::Xml::XmlNode& node, uint64_t) { return TreeOwnAttrs(node); }
+FlatOwnAttrs OwnAttrsOf(const QzLib::Xml::FlatElement& element, uint64_t unread) {
+    return FlatOwnAttrs(element, unread);
+}
 
 }  // namespace
 
@@ -113,24 +119,35 @@ int CPlaySongInfo::IsPlaying()
 
 void CPlaySongInfo::ChildSave(QzLib::Xml::XmlNode& node) const
 {
+    // The base fields hold the same play source; it is set again here for a
+    // node that another writer filled.
     const std::string source = GetPlaySource();
     if (!source.empty())
         node.SetAttr("playsource", source);
+    QzLib::Xml::NodeWriter out(node, false);
+    WriteOwnAttributes(out);
+}
+
+template <class Out>
+void CPlaySongInfo::WriteOwnAttributes(Out& out) const
+{
     if (favorite != 0)
-        node.SetAttr("isfavorite", favorite);
+        out.Put("isfavorite", favorite);
     if (uploading != 0)
-        node.SetAttr("up", uploading);
+        out.Put("up", uploading);
     for (size_t i = 0; i < songExplains.size() && i < kExplainCount; ++i)
-        node.SetAttr(kExplainAttrs[i], songExplains[i]);
+        out.Put(kExplainAttrs[i], songExplains[i]);
     if (lastPlaySongSign.sign1 != 0 || lastPlaySongSign.sign2 != 0) {
-        node.SetAttr("lpss1", lastPlaySongSign.sign1);
-        node.SetAttr("lpss2", lastPlaySongSign.sign2);
+        out.Put("lpss1", lastPlaySongSign.sign1);
+        out.Put("lpss2", lastPlaySongSign.sign2);
     }
     if (lastPlayMVSign.sign1 != 0 || lastPlayMVSign.sign2 != 0) {
-        node.SetAttr("lpmvs1", lastPlayMVSign.sign1);
-        node.SetAttr("lpmvs2", lastPlayMVSign.sign2);
+        out.Put("lpmvs1", lastPlayMVSign.sign1);
+        out.Put("lpmvs2", lastPlayMVSign.sign2);
     }
 }
+
+template void CPlaySongInfo::WriteOwnAttributes(QzLib::Xml::ChildText&) const;
 
 void CPlaySongInfo::ChildLoad(QzLib::Xml::XmlNode& node)
 {
@@ -138,18 +155,18 @@ void CPlaySongInfo::ChildLoad(QzLib::Xml::XmlNode& node)
 }
 
 template <class Element>
-void CPlaySongInfo::ReadOwnAttributes(const Element& node)
+void CPlaySongInfo::ReadOwnAttributes(const Element& node, uint64_t unread)
 {
-    const auto own = OwnAttrsOf(node);
+    const auto own = OwnAttrsOf(node, unread);
     std::string source;
     if (own.GetAttr(OA_PLAYSOURCE, source))
-        SetPlaySource(source);
+        SetPlaySource(std::move(source));
     own.GetAttr(OA_FAVORITE, favorite);
     own.GetAttr(OA_UP, uploading);
     for (int i = 0; i < kExplainCount; ++i) {
         std::string text;
         if (own.GetAttr(static_cast<OwnAttr>(OA_EXPLAIN1 + i), text) && !text.empty())
-            songExplains.push_back(text);
+            songExplains.push_back(std::move(text));
     }
     uint32_t a = 0, b = 0;
     own.GetAttr(OA_LPSS1, a);
@@ -160,4 +177,4 @@ void CPlaySongInfo::ReadOwnAttributes(const Element& node)
     lastPlayMVSign = Sign(a, b);
 }
 
-template void CPlaySongInfo::ReadOwnAttributes(const QzLib::Xml::FlatElement&);
+template void CPlaySongInfo::ReadOwnAttributes(const QzLib::Xml::FlatElement&, uint64_t);

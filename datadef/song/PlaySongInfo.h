@@ -79,9 +79,16 @@ public:
 
 private:
     friend struct QzSongXml::FlatReader;
-    // ChildLoad's reading, from either form of element.
+    friend struct QzSongXml::FlatWriter;
+    // ChildLoad's reading, from either form of element. A plain-form element
+    // is read after its base part (LoadFromFlat), which has taken the names
+    // the two share, and only at the positions set in `unread` (as
+    // FlatElement::FindAttrs takes them).
     template <class Element>
-    void ReadOwnAttributes(const Element& node);
+    void ReadOwnAttributes(const Element& node, uint64_t unread = ~uint64_t(0));
+    // ChildSave's writing, into a node or as plain text.
+    template <class Out>
+    void WriteOwnAttributes(Out& out) const;
     void CopyOwn(const CPlaySongInfo& other);
 
     int uploading;

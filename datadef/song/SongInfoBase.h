@@ -27,7 +27,11 @@ class FlatElement;
 }  // namespace QzLib
 namespace QzSongXml {
 struct FlatReader;
+struct FlatWriter;
 }  // namespace QzSongXml
+namespace QzSorting {
+struct KeyReader;
+}  // namespace QzSorting
 
 // Where a song came from: the group above its former list and that list.
 // Kept in the song's XML as "parentgroup" and "parentlist".
@@ -415,7 +419,12 @@ private:
     friend class CSongListBase;
     // The list files' reader reads elements without a parse tree as well.
     friend struct QzSongXml::FlatReader;
-    void LoadFromFlat(const QzLib::Xml::FlatElement& element);
+    // Sorting reads a whole list's keys in place, fetching songs ahead of use
+    // (datadef/manager/).
+    friend struct QzSorting::KeyReader;
+    // The positions (below 64) of the element's attributes whose names the
+    // base part does not read: where a kind's own attributes are.
+    uint64_t LoadFromFlat(const QzLib::Xml::FlatElement& element);
     // LoadFromXml's reading of the base fields, from either form of element.
     template <class Element>
     void ReadElement(const Element& node);
@@ -425,9 +434,11 @@ private:
     // Every writer of the name, artist, album or search-hit flag calls this:
     // a song that a search block took in counts the change (SongChanges.h).
     void NoteSearchChange();
-    void SaveOneNetRes(QzLib::Xml::XmlNode& node, CNetResource* res) const;
-    void SaveOneCloudRes(QzLib::Xml::XmlNode& node, CCloudResource* res) const;
-    void SaveOneLocalRes(QzLib::Xml::XmlNode& node, CLocalResource* res) const;
+    // SaveToXml's writing of the base fields and resources, into a parse-tree
+    // node or as the plain text of a list file (QzSongXml::FlatWriter).
+    friend struct QzSongXml::FlatWriter;
+    template <class Out>
+    void WriteFields(Out& out) const;
 
     // A search reads the three texts and writes the flag of every song of a
     // list: kept together, they share two or three cache lines.

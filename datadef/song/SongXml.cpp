@@ -8,6 +8,7 @@
 #include "datadef/host/qzlib/Xml.h"
 #include "datadef/host/qzlib/XmlFlatImpl.h"
 #include "datadef/host/qzlib/XmlValueImpl.h"
+#include "datadef/host/qzlib/XmlWriteImpl.h"
 #include "datadef/list/SongListBase.h"
 #include "datadef/list/SongListImpl.h"
 #include "datadef/song/MediaCode.h"
@@ -236,7 +237,8 @@ struct ResAttrs {
     // Absent numbers that the reader defaults to 0.
     uint32_t U32(ResAttr a) const { return Has(a) ? ParseU32(Text(a)) : 0u; }
 
-    void operator()(const char* name, size_t nameLen, const char* text, size_t textLen) {
+    // Whether the name is one of the table's.
+    bool operator()(const char* name, size_t nameLen, const char* text, size_t textLen) {
         const ResAttr a = ResAttrOf(name, nameLen, next);
         // A repeated name keeps its first value, as a lookup by name finds it.
         if (a != RA_UNKNOWN && !Has(a)) {
@@ -244,6 +246,7 @@ struct ResAttrs {
             length[a] = textLen;
             present |= uint64_t(1) << a;
         }
+        return a != RA_UNKNOWN;
     }
 };
 
@@ -368,58 +371,148 @@ void Replace(T*& slot, T* res) {
     slot = res;
 }
 
-// Writes the attributes of one table into an element. Each table names an
-// attribute once, so while the element held none of them each is appended
-// without looking for one of the same name; otherwise each is set, replacing.
-class AttrWriter {
-public:
-    AttrWriter(XmlNode& node, bool fresh) : node_(node), fresh_(fresh) {}
-    template <class T>
-    void Put(const char* name, const T& value) {
-        if (fresh_)
-            node_.AppendAttr(name, value);
-        else
-            node_.SetAttr(name, value);
-    }
+// The resource's format name, when it has one.
+template <class Out>
+void PutFormat(Out& out, uint32_t format) {
+    const char* name = FormatName(format);
+    if (*name)
+        out.Put("format", name);
+}
 
-    // The resource's format name, when it has one.
-    void PutFormat(uint32_t format) {
-        const char* name = FormatName(format);
-        if (*name)
-            Put("format", name);
-    }
-    // The file signature's two words, each when it is not 0.
-    void PutSign(const Sign& sig) {
-        if (sig.sign1)
-            Put("sign1", sig.sign1);
-        if (sig.sign2)
-            Put("sign2", sig.sign2);
-    }
+// The file signature's two words, each when it is not 0.
+template <class Out>
+void PutSign(Out& out, const Sign& sig) {
+    if (sig.sign1)
+        out.Put("sign1", sig.sign1);
+    if (sig.sign2)
+        out.Put("sign2", sig.sign2);
+}
 
-private:
-    XmlNode& node_;
-    bool fresh_;
-};
+// Each resource as one child "res" of the song's element, the writer of its
+// own attributes after its type (and a network resource's slot name).
 
-// Whether every attribute of `node` is named `a` or `b`: those the song's
-// writer puts on a resource element before the resource's own table.
-bool HoldsOnly(const XmlNode& node, const char* a, const char* b) {
-    struct Names {
-        const char* a;
-        const char* b;
-        bool only = true;
-    } names{a, b};
-    node.EnumAttribute(
-        [](void* ctx, const char* name, const char*) -> int {
-            Names& n = *static_cast<Names*>(ctx);
-            if (std::strcmp(name, n.a) != 0 && std::strcmp(name, n.b) != 0) {
-                n.only = false;
-                return 1;
-            }
-            return 0;
-        },
-        &names);
-    return names.only;
+template <class Out>
+void WriteNetRes(Out& node, const char* slot, const CNetResource* res) {
+    auto out = node.Child("res");
+    out.Put("type", "net");
+    out.Put("format", slot);
+    const std::string resRid = res->GetRid();
+    if (!resRid.empty())
+        out.Put("rid", resRid);
+    if (res->GetMediaCode() != MC_NONE)
+        out.Put("quality", static_cast<int>(res->GetMediaCode()));
+    const Sign sign = res->GetSign();
+    if (sign.sign1)
+        out.Put("sign1", sign.sign1);
+    if (sign.sign2)
+        out.Put("sign2", sign.sign2);
+    if (res->GetFileSize())
+        out.Put("filesize", res->GetFileSize());
+    if (res->GetLength())
+        out.Put("length", res->GetLength());
+    if (res->GetPopularity())
+        out.Put("popularity", res->GetPopularity());
+    if (res->GetLocalMarks())
+        out.Put("localmarks", res->GetLocalMarks());
+    const std::string provider = res->GetProvider();
+    if (!provider.empty())
+        out.Put("provider", provider);
+    const std::string source = res->GetSource();
+    if (!source.empty())
+        out.Put("source", source);
+    if (res->GetKalaOk())
+        out.Put("kalaok", static_cast<int>(res->GetKalaOk()));
+    const std::string sampleRate = res->GetSampleRate();
+    if (!sampleRate.empty())
+        out.Put("samplerate", sampleRate);
+    if (res->GetKpbs())
+        out.Put("kbps", res->GetKpbs());
+    if (res->IfHasCopyRight())
+        out.Put("hascopyright", res->IfHasCopyRight());
+    const std::string cachePath = res->GetP2PCachePath();
+    if (!cachePath.empty())
+        out.Put("p2pcachepath", cachePath);
+    out.Close();
+}
+
+template <class Out>
+void WriteCloudRes(Out& node, const CCloudResource* res) {
+    auto out = node.Child("res");
+    out.Put("type", "cloud");
+    PutFormat(out, res->GetFormat());
+    PutSign(out, res->GetSig());
+    const std::string path = res->GetPath();
+    if (!path.empty())
+        out.Put("path", path);
+    const std::string bps = res->GetBps();
+    if (!bps.empty())
+        out.Put("bps", bps);
+    if (res->GetFileSize())
+        out.Put("filesize", res->GetFileSize());
+    if (res->GetUpLoadState() != -1)
+        out.Put("uploadstate", res->GetUpLoadState());
+    if (res->GetUploadOffset() > 0)
+        out.Put("uploadoffset", res->GetUploadOffset());
+    const std::string errInfo = res->GetUploadErrInfo();
+    if (!errInfo.empty())
+        out.Put("uploaderrinfo", errInfo);
+    if (res->GetDownQuality() != -1)
+        out.Put("netdiskdownqua", res->GetDownQuality());
+    out.Put("songdownloadstate", res->GetDownloadState());
+    if (res->GetUploadTime() > 0)
+        out.Put("netsonguploadtime", res->GetUploadTime());
+    out.Close();
+}
+
+template <class Out>
+void WriteLocalRes(Out& node, const CLocalResource* res) {
+    auto out = node.Child("res");
+    out.Put("type", "local");
+    PutFormat(out, res->GetFormat());
+    const std::string path = res->GetPath();
+    if (!path.empty())
+        out.Put("path", path);
+    if (res->GetFileSize())
+        out.Put("filesize", res->GetFileSize());
+    if (res->GetLength())
+        out.Put("length", res->GetLength());
+    if (res->GetUpqState())
+        out.Put("upqstate", res->GetUpqState());
+    const uint32_t reco = res->GetRecoState();
+    if (reco != 0 && reco != 0xFFFFFFFFu && reco != 4)
+        out.Put("recostate", reco);
+    PutSign(out, res->GetSig());
+    const std::string bps = res->GetBps();
+    if (!bps.empty())
+        out.Put("bps", bps);
+    const std::string sampleRate = res->GetSampleRate();
+    if (!sampleRate.empty())
+        out.Put("samplerate", sampleRate);
+    if (res->GetStartPos())
+        out.Put("startpos", res->GetStartPos());
+    if (res->GetEndPos())
+        out.Put("endpos", res->GetEndPos());
+    if (res->GetDownQuality())
+        out.Put("downquality", res->GetDownQuality());
+    if (res->GetUploadState())
+        out.Put("upstate", static_cast<uint32_t>(res->GetUploadState()));
+    const std::string token = res->GetUploadToken();
+    if (!token.empty())
+        out.Put("token", token);
+    const std::string aacPath = res->GetAACPath();
+    if (!aacPath.empty())
+        out.Put("aac", aacPath);
+    const Sign aacSign = res->GetAACSign();
+    if (aacSign.sign1)
+        out.Put("aacsign1", aacSign.sign1);
+    if (aacSign.sign2)
+        out.Put("aacsign2", aacSign.sign2);
+    if (res->GetUploadFailedCount() > 0)
+        out.Put("faildcount", res->GetUploadFailedCount());
+    const std::string server = res->GetUploadServer();
+    if (!server.empty())
+        out.Put("ups", server);
+    out.Close();
 }
 
 }  // namespace
@@ -428,9 +521,15 @@ bool HoldsOnly(const XmlNode& node, const char* a, const char* b) {
 
 void CSongInfoBase::SaveToXml(QzLib::Xml::iterator it) const {
     XmlNode node = *it;
+    QzLib::Xml::NodeWriter out(node, !node.HasAttributes());
+    WriteFields(out);
+    ChildSave(node);
+}
+
+template <class Out>
+void CSongInfoBase::WriteFields(Out& out) const {
     // The serial written is the one the owning list's rules give now.
     QzListImpl::ApplyPendingSerials(parent, this);
-    AttrWriter out(node, !node.HasAttributes());
 
     const std::string musicRid = GetRid();
     if (!musicRid.empty())
@@ -488,25 +587,14 @@ void CSongInfoBase::SaveToXml(QzLib::Xml::iterator it) const {
     if (codeHighest > 0)
         out.Put("highthq", codeHighest);
 
-    CNetResource* const netSlots[] = {wma, mp3, ape, flac, aac, wmv, mkv, mp4};
-    for (size_t i = 0; i < sizeof netSlots / sizeof netSlots[0]; ++i) {
-        if (!netSlots[i])
-            continue;
-        XmlNode child = node.AppendChild("res");
-        child.AppendAttr("type", "net");
-        child.AppendAttr("format", kNetSlots[i].name);
-        SaveOneNetRes(child, netSlots[i]);
-    }
-    if (cloudRes) {
-        XmlNode child = node.AppendChild("res");
-        child.AppendAttr("type", "cloud");
-        SaveOneCloudRes(child, cloudRes);
-    }
-    if (localRes) {
-        XmlNode child = node.AppendChild("res");
-        child.AppendAttr("type", "local");
-        SaveOneLocalRes(child, localRes);
-    }
+    const CNetResource* const netSlots[] = {wma, mp3, ape, flac, aac, wmv, mkv, mp4};
+    for (size_t i = 0; i < sizeof netSlots / sizeof netSlots[0]; ++i)
+        if (netSlots[i])
+            WriteNetRes(out, kNetSlots[i].name, netSlots[i]);
+    if (cloudRes)
+        WriteCloudRes(out, cloudRes);
+    if (localRes)
+        WriteLocalRes(out, localRes);
 
     if (cantDownload)
         out.Put("iscantdownload", "1");
@@ -517,129 +605,11 @@ void CSongInfoBase::SaveToXml(QzLib::Xml::iterator it) const {
     if (!webSource.empty())
         out.Put("websource", webSource);
     out.Put("feeType", feeType);
-
-    ChildSave(node);
 }
 
-void CSongInfoBase::SaveOneNetRes(XmlNode& node, CNetResource* res) const {
-    if (!res)
-        return;
-    AttrWriter out(node, HoldsOnly(node, "type", "format"));
-    const std::string resRid = res->GetRid();
-    if (!resRid.empty())
-        out.Put("rid", resRid);
-    if (res->GetMediaCode() != MC_NONE)
-        out.Put("quality", static_cast<int>(res->GetMediaCode()));
-    const Sign sign = res->GetSign();
-    if (sign.sign1)
-        out.Put("sign1", sign.sign1);
-    if (sign.sign2)
-        out.Put("sign2", sign.sign2);
-    if (res->GetFileSize())
-        out.Put("filesize", res->GetFileSize());
-    if (res->GetLength())
-        out.Put("length", res->GetLength());
-    if (res->GetPopularity())
-        out.Put("popularity", res->GetPopularity());
-    if (res->GetLocalMarks())
-        out.Put("localmarks", res->GetLocalMarks());
-    const std::string provider = res->GetProvider();
-    if (!provider.empty())
-        out.Put("provider", provider);
-    const std::string source = res->GetSource();
-    if (!source.empty())
-        out.Put("source", source);
-    if (res->GetKalaOk())
-        out.Put("kalaok", static_cast<int>(res->GetKalaOk()));
-    const std::string sampleRate = res->GetSampleRate();
-    if (!sampleRate.empty())
-        out.Put("samplerate", sampleRate);
-    if (res->GetKpbs())
-        out.Put("kbps", res->GetKpbs());
-    if (res->IfHasCopyRight())
-        out.Put("hascopyright", res->IfHasCopyRight());
-    const std::string cachePath = res->GetP2PCachePath();
-    if (!cachePath.empty())
-        out.Put("p2pcachepath", cachePath);
-}
+template void CSongInfoBase::WriteFields(QzLib::Xml::NodeWriter&) const;
+template void CSongInfoBase::WriteFields(QzLib::Xml::ChildText&) const;
 
-void CSongInfoBase::SaveOneCloudRes(XmlNode& node, CCloudResource* res) const {
-    if (!res)
-        return;
-    AttrWriter out(node, HoldsOnly(node, "type", "type"));
-    out.PutFormat(res->GetFormat());
-    out.PutSign(res->GetSig());
-    const std::string path = res->GetPath();
-    if (!path.empty())
-        out.Put("path", path);
-    const std::string bps = res->GetBps();
-    if (!bps.empty())
-        out.Put("bps", bps);
-    if (res->GetFileSize())
-        out.Put("filesize", res->GetFileSize());
-    if (res->GetUpLoadState() != -1)
-        out.Put("uploadstate", res->GetUpLoadState());
-    if (res->GetUploadOffset() > 0)
-        out.Put("uploadoffset", res->GetUploadOffset());
-    const std::string errInfo = res->GetUploadErrInfo();
-    if (!errInfo.empty())
-        out.Put("uploaderrinfo", errInfo);
-    if (res->GetDownQuality() != -1)
-        out.Put("netdiskdownqua", res->GetDownQuality());
-    out.Put("songdownloadstate", res->GetDownloadState());
-    if (res->GetUploadTime() > 0)
-        out.Put("netsonguploadtime", res->GetUploadTime());
-}
-
-void CSongInfoBase::SaveOneLocalRes(XmlNode& node, CLocalResource* res) const {
-    if (!res)
-        return;
-    AttrWriter out(node, HoldsOnly(node, "type", "type"));
-    out.PutFormat(res->GetFormat());
-    const std::string path = res->GetPath();
-    if (!path.empty())
-        out.Put("path", path);
-    if (res->GetFileSize())
-        out.Put("filesize", res->GetFileSize());
-    if (res->GetLength())
-        out.Put("length", res->GetLength());
-    if (res->GetUpqState())
-        out.Put("upqstate", res->GetUpqState());
-    const uint32_t reco = res->GetRecoState();
-    if (reco != 0 && reco != 0xFFFFFFFFu && reco != 4)
-        out.Put("recostate", reco);
-    out.PutSign(res->GetSig());
-    const std::string bps = res->GetBps();
-    if (!bps.empty())
-        out.Put("bps", bps);
-    const std::string sampleRate = res->GetSampleRate();
-    if (!sampleRate.empty())
-        out.Put("samplerate", sampleRate);
-    if (res->GetStartPos())
-        out.Put("startpos", res->GetStartPos());
-    if (res->GetEndPos())
-        out.Put("endpos", res->GetEndPos());
-    if (res->GetDownQuality())
-        out.Put("downquality", res->GetDownQuality());
-    if (res->GetUploadState())
-        out.Put("upstate", static_cast<uint32_t>(res->GetUploadState()));
-    const std::string token = res->GetUploadToken();
-    if (!token.empty())
-        out.Put("token", token);
-    const std::string aacPath = res->GetAACPath();
-    if (!aacPath.empty())
-        out.Put("aac", aacPath);
-    const Sign aacSign = res->GetAACSign();
-    if (aacSign.sign1)
-        out.Put("aacsign1", aacSign.sign1);
-    if (aacSign.sign2)
-        out.Put("aacsign2", aacSign.sign2);
-    if (res->GetUploadFailedCount() > 0)
-        out.Put("faildcount", res->GetUploadFailedCount());
-    const std::string server = res->GetUploadServer();
-    if (!server.empty())
-        out.Put("ups", server);
-}
 
 // ---- reading ---------------------------------------------------------------
 
@@ -648,7 +618,9 @@ namespace {
 // The two forms an element is read from: a node of a parse tree, and an
 // element of a piece read in the plain form without one. Both hand over each
 // attribute as its name and value with their lengths, in document order, and
-// each child element.
+// each child element. The attribute's reader says whether it knew the name;
+// the plain form can keep the positions of those it did not, so that a song
+// kind's own reading looks at those alone.
 struct TreeElement {
     const XmlNode& node;
 
@@ -671,12 +643,17 @@ struct TreeElement {
 
 struct PlainElement {
     const QzLib::Xml::FlatElement& element;
+    uint64_t* unread = nullptr;  // bit i: attribute i (below 64) was not known
 
     template <class F>
     void ForEachAttr(F& f) const {
         const QzLib::Xml::FlatAttr* a = element.Attrs();
+        uint64_t unknown = 0;
         for (size_t i = 0, n = element.AttrCount(); i < n; ++i)
-            f(a[i].name, a[i].nameLen, a[i].value, a[i].valueLen);
+            if (!f(a[i].name, a[i].nameLen, a[i].value, a[i].valueLen) && i < 64)
+                unknown |= uint64_t(1) << i;
+        if (unread)
+            *unread = unknown;
     }
     template <class G>
     void ForEachChild(G& g) const {
@@ -697,9 +674,11 @@ void CSongInfoBase::LoadFromXml(QzLib::Xml::iterator it) {
     ChildLoad(node);
 }
 
-void CSongInfoBase::LoadFromFlat(const QzLib::Xml::FlatElement& element) {
+uint64_t CSongInfoBase::LoadFromFlat(const QzLib::Xml::FlatElement& element) {
     NoteSearchChange();
-    ReadElement(PlainElement{element});
+    uint64_t unread = 0;
+    ReadElement(PlainElement{element, &unread});
+    return unread;
 }
 
 template <class Element>
@@ -731,9 +710,11 @@ void CSongInfoBase::ReadElement(const Element& node) {
 
     auto attr = [&](const char* name, size_t nameLen, const char* value, size_t valueLen) {
         const SongAttr a = SongAttrOf(name, nameLen, next);
+        if (a == SA_UNKNOWN)
+            return false;
         // A repeated name keeps its first value, as a lookup by name finds it.
-        if (a == SA_UNKNOWN || ((seen >> a) & 1u))
-            return;
+        if ((seen >> a) & 1u)
+            return true;
         seen |= uint64_t(1) << a;
         switch (a) {
         case SA_MUSICRID: rid.assign(value, valueLen); break;
@@ -778,6 +759,7 @@ void CSongInfoBase::ReadElement(const Element& node) {
             break;
         case SA_UNKNOWN: break;
         }
+        return true;
     };
     node.ForEachAttr(attr);
 

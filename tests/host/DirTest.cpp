@@ -1,6 +1,7 @@
 #include "datadef/host/qzlib/Dir.h"
 
 #include "datadef/host/platform/Platform.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ TEST(QzDir, QzPathDefaultsAndOverrides) {
     std::string home = dir.path() + "home";
     const char* old = std::getenv("QZDATA_HOME");
     std::string saved = old ? old : "";
-    setenv("QZDATA_HOME", home.c_str(), 1);
+    qztest::SetEnvVar("QZDATA_HOME", home.c_str());
     std::string out;
     ASSERT_EQ(Dir::GetQzPath(118, out), 1);
     EXPECT_EQ(out, home + "/playlist/");
@@ -63,8 +64,7 @@ TEST(QzDir, QzPathDefaultsAndOverrides) {
     Dir::GetQzPath(118, out);
     EXPECT_EQ(out, home + "/playlist/");
 
-    if (old) setenv("QZDATA_HOME", saved.c_str(), 1);
-    else unsetenv("QZDATA_HOME");
+    qztest::SetEnvVar("QZDATA_HOME", old ? saved.c_str() : nullptr);
 }
 
 TEST(QzDir, FileOperations) {

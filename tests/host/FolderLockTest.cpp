@@ -3,11 +3,10 @@
 
 #include "datadef/host/platform/FolderLock.h"
 #include "datadef/host/platform/Platform.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -24,7 +23,7 @@ TEST(FolderLock, OneHolderAtATimeAndNoFileLeftBehind) {
     FolderLock first, second;
     ASSERT_EQ(FolderLockResult::Locked, first.Lock(dir.path(), 0));
     EXPECT_TRUE(first.IsLocked());
-    EXPECT_EQ(static_cast<long>(getpid()), FolderLock::HolderPid(dir.path()));
+    EXPECT_EQ(qztest::CurrentProcessId(), FolderLock::HolderPid(dir.path()));
     EXPECT_EQ(FolderLockResult::Busy, second.Lock(dir.path(), 0));
     EXPECT_EQ(FolderLockResult::Busy, second.Lock(dir.path(), 60)) << "a short wait gives up too";
     EXPECT_FALSE(second.IsLocked());

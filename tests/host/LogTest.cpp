@@ -117,11 +117,11 @@ TEST_F(LogTest, AFullLogMovesAsideAndOnlyTheNewestFilesAreKept) {
     for (int i = 0; i < 40; ++i) YL_Log("BaseDataDef", 0, "CSongLi", "%s", (std::to_string(i % 10) + text).c_str());
     const std::string log = dir.file("BaseDataDef");
     for (const std::string& f : {log, log + ".1", log + ".2"}) {
-        ASSERT_TRUE(std::filesystem::exists(f)) << f;
-        EXPECT_LE(std::filesystem::file_size(f), 1000u) << f;
-        EXPECT_GT(std::filesystem::file_size(f), 0u) << f;
+        ASSERT_TRUE(std::filesystem::exists(qztest::FsPath(f))) << f;
+        EXPECT_LE(std::filesystem::file_size(qztest::FsPath(f)), 1000u) << f;
+        EXPECT_GT(std::filesystem::file_size(qztest::FsPath(f)), 0u) << f;
     }
-    EXPECT_FALSE(std::filesystem::exists(log + ".3"));
+    EXPECT_FALSE(std::filesystem::exists(qztest::FsPath(log + ".3")));
     // The newest line is in the current file; a file moved aside is full.
     const std::vector<std::string> current = Lines(qztest::ReadFileBytes(log));
     ASSERT_FALSE(current.empty());
@@ -147,8 +147,8 @@ TEST_F(LogTest, TurnedDownTheFilesKeepOnlyTheLevelsAskedForAndObserversHearAll) 
     QzLog::SetLogLevel(QzLog::kLogOff);
     YL_Log("Other.txt", 2, "CSongListMgr", "alert");
     LogUserActMsg("SAVEXMLRES", "m", nullptr, false);
-    EXPECT_FALSE(std::filesystem::exists(dir.file("Other.txt")));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("UserActMsg.txt")));
+    EXPECT_FALSE(std::filesystem::exists(qztest::FsPath(dir.file("Other.txt"))));
+    EXPECT_FALSE(std::filesystem::exists(qztest::FsPath(dir.file("UserActMsg.txt"))));
     EXPECT_EQ(3, heard);
 }
 

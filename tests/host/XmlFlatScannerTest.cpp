@@ -10,6 +10,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -231,5 +232,40 @@ TEST(XmlFlatScanner, FindAttrsFindsWhatFindAttrFinds) {
         e.FindAttrs(set, values);
         for (size_t k = 0; k < sizeof kNames / sizeof kNames[0]; ++k)
             EXPECT_EQ(values[k], e.FindAttr(kNames[k])) << kNames[k];
+    }
+}
+
+// Limited to some positions, FindAttrs finds the first attribute of each name
+// among those positions and every position from 64 on; elements of more than
+// 64 attributes have some of their names past that bound.
+TEST(XmlFlatScanner, FindAttrsAmongPositionsFindsTheFirstThere) {
+    static const char* const kNames[] = {"isfavorite", "up", "SongExplain1", "lpss1", "lpss2"};
+    static const char* const kOthers[] = {"name", "artist", "u", "upp", "lpss", "x1", "x2", "x3"};
+    const size_t count = sizeof kNames / sizeof kNames[0];
+    const QzLib::Xml::FlatNameSet set(kNames);
+    std::mt19937 rng(6464);
+    FlatScanner scanner;
+    for (int trial = 0; trial < 2000; ++trial) {
+        std::vector<std::string> names;
+        const size_t size = trial % 4 == 0 ? 60 + rng() % 20 : rng() % 12;
+        for (size_t i = 0; i < size; ++i)
+            names.push_back(rng() % 3 == 0 ? kNames[rng() % count] : kOthers[rng() % 8]);
+        const uint64_t among = trial % 5 == 0 ? ~uint64_t(0) : (uint64_t(rng()) << 32) ^ rng();
+        std::string text = "<so";
+        for (size_t i = 0; i < names.size(); ++i)
+            text += " " + names[i] + "=\"v" + std::to_string(i) + "\"";
+        text += "/>";
+        SCOPED_TRACE(text + " among " + std::to_string(among));
+        ASSERT_TRUE(scanner.Scan(&text[0], text.size()));
+        const FlatElement e = scanner.First();
+        const char* values[count];
+        e.FindAttrs(set, values, among);
+        for (size_t k = 0; k < count; ++k) {
+            const char* expected = nullptr;
+            for (size_t i = 0; i < e.AttrCount() && !expected; ++i)
+                if ((i >= 64 || ((among >> i) & 1u)) && std::strcmp(e.Attrs()[i].name, kNames[k]) == 0)
+                    expected = e.Attrs()[i].value;
+            EXPECT_EQ(values[k], expected) << kNames[k];
+        }
     }
 }

@@ -540,4 +540,23 @@ TEST(XmlNode, DeeplyNestedDocumentsLoadAndSave) {
     EXPECT_TRUE(again.FirstChildren("a").IsValid());
 }
 
+// A document built element by element is written as the same document read
+// from text: indented up to the nesting at which the writer stops indenting.
+TEST(XmlNode, BuiltDocumentsIndentAsLoadedOnes) {
+    for (int depth : {1, 2, 62, 63, 64, 65, 200}) {
+        SCOPED_TRACE(depth);
+        XmlNode built("a");
+        XmlNode at = built;
+        for (int i = 1; i < depth; ++i) at = at.AppendChild(i % 2 ? "b" : "c");
+        at.SetAttr("n", depth);
+        // A shallow branch after the deep one changes nothing.
+        built.AppendChild("d");
+        XmlNode loaded;
+        ASSERT_TRUE(loaded.loadString(built.ToString()));
+        EXPECT_EQ(built.ToString(), loaded.ToString());
+        const bool raw = built.ToString().find("\n\t") == std::string::npos;
+        EXPECT_EQ(raw, depth >= 64);
+    }
+}
+
 }  // namespace

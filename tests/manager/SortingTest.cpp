@@ -7,6 +7,7 @@
 #include "datadef/song/NetResource.h"
 #include "datadef/song/Sign.h"
 #include "support/SelectFixture.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -419,23 +420,26 @@ std::string GbkCollationLocale(const qztest::TempDir& dir) {
         if (std::setlocale(LC_COLLATE, name)) return name;
     const std::string build = "localedef -i zh_CN -f GBK '" + dir.path() + "zh_CN.GBK' >/dev/null 2>&1";
     if (std::system(build.c_str()) == -1) return "";
-    setenv("LOCPATH", dir.path().c_str(), 1);
+    qztest::SetEnvVar("LOCPATH", dir.path().c_str());
     if (std::setlocale(LC_COLLATE, "zh_CN.GBK")) return "zh_CN.GBK";
-    unsetenv("LOCPATH");
+    qztest::SetEnvVar("LOCPATH", nullptr);
     return "";
 }
+
+// Puts the C collation back, and the system's locales, at the end of a test.
+struct RestoreCollation {
+    ~RestoreCollation() {
+        std::setlocale(LC_COLLATE, "C");
+        qztest::SetEnvVar("LOCPATH", nullptr);
+    }
+};
 
 TEST_F(Sorting, TextFollowsStrcollUnderRealCollationRules) {
     // The C library's collation keys need not order as its strcoll does (for
     // "9-" and "9" each followed by the same Chinese character, strcoll and
     // strxfrm disagree here); the sort follows strcoll.
     qztest::TempDir dir;
-    struct Restore {
-        ~Restore() {
-            std::setlocale(LC_COLLATE, "C");
-            unsetenv("LOCPATH");
-        }
-    } restore;
+    RestoreCollation restore;
     const std::string loc = GbkCollationLocale(dir);
     if (loc.empty()) GTEST_SKIP() << "no GBK locale with collation rules";
     std::mt19937 gen(4321);
@@ -455,6 +459,109 @@ TEST_F(Sorting, TextFollowsStrcollUnderRealCollationRules) {
         for (size_t i = 1; i < after.size(); ++i)
             ASSERT_FALSE(QzSorting::SongGoesBefore(after[i], after[i - 1], SongSortName, asc))
                 << loc << " asc " << asc << " at " << i;
+    }
+}
+
+// The literal algorithm: the songs themselves sorted with the comparison read
+// afresh from them on every call; by merge sort where equal keys keep their
+// order (add times, and texts under collation rules), else by introsort.
+void LiteralSort(std::vector<CSongInfoBase*>& songs, size_t first, size_t last, uint32_t type,
+                 int asc, bool collationRules) {
+    if (type == SongSortRandom || type > SongSortDefault) return;
+    const bool text = type <= SongSortAlbum || (type >= SongSortHasMv && type <= SongSortHasRing);
+    auto before = [type, asc](CSongInfoBase* a, CSongInfoBase* b) {
+        return QzSorting::SongGoesBefore(a, b, type, asc);
+    };
+    const auto begin = songs.begin() + static_cast<std::ptrdiff_t>(first);
+    const auto end = songs.begin() + static_cast<std::ptrdiff_t>(last);
+    if (type == SongSortAddTime || (text && collationRules))
+        std::stable_sort(begin, end, before);
+    else
+        std::sort(begin, end, before);
+}
+
+// Songs whose every key is drawn from few values, so that most keys have
+// equals: texts empty, short, sharing their first eight bytes or more, in GBK,
+// with a zero byte inside; numbers at the extremes; resources present or not.
+std::vector<CSongInfoBase*> TiedSongs(std::mt19937& gen, size_t n, int cloudShare) {
+    const std::string texts[] = {"",
+                                 "a",
+                                 "B",
+                                 "abcdefgh",
+                                 "abcdefghi",
+                                 "abcdefghij",
+                                 "abcdefgh\xd6\xdc",
+                                 "abcdefgi",
+                                 std::string("ab\0x", 4),
+                                 std::string("ab\0y", 4),
+                                 "ab",
+                                 "\xd6\xdc\xbd\xdc\xc2\xd7\xb0\xae\xc4\xe3",
+                                 "\xd6\xdc\xbd\xdc\xc2\xd7\xb0\xae",
+                                 "\xb0\xa1 9-",
+                                 "Zz"};
+    const int numbers[] = {INT32_MIN, -7, -1, 0, 1, 2, 9, 10, INT32_MAX};
+    const char* bps[] = {"", "64", "320", "  128", "abc", "4294967295", "-1"};
+    auto pick = [&gen](const auto& from) { return from[gen() % (sizeof from / sizeof from[0])]; };
+    std::vector<CSongInfoBase*> songs;
+    for (size_t i = 0; i < n; ++i) {
+        if (gen() % 40 == 0) {
+            songs.push_back(nullptr);
+            continue;
+        }
+        CSongInfoBase* s = MakeSong(pick(texts));
+        s->SetArtist(pick(texts));
+        s->SetAlbum(pick(texts));
+        s->SetPlayedTimes(pick(numbers));
+        s->SetLastPlayTime(pick(numbers));
+        s->SetCodeHighest(pick(numbers));
+        s->SetSongDefaultIndex(pick(numbers));
+        s->SetAddTime(pick(numbers));
+        s->SetHasRing(static_cast<int>(gen() % 3));
+        if (gen() % 2) s->SetWMA(Net(pick(numbers)));
+        if (gen() % 3 == 0) s->SetMKV(new CNetResource);
+        if (gen() % 3 == 0) s->SetMP3(new CNetResource);
+        if (gen() % 3 == 0) s->SetAPE(new CNetResource);
+        if (gen() % 2) s->SetLocalRes(Local(pick(bps), pick(numbers)));
+        if (static_cast<int>(gen() % 100) < cloudShare) s->SetCloudRes(Cloud(pick(bps), pick(numbers), pick(numbers)));
+        songs.push_back(s);
+    }
+    return songs;
+}
+
+TEST_F(Sorting, GatheredKeysSortExactlyAsTheLiteralAlgorithm) {
+    // Every sort type both ways, on whole lists and middle stretches, with
+    // byte order and (where the system has one) GBK collation rules: the very
+    // same order as sorting the songs with the comparison, equal keys included.
+    qztest::TempDir dir;
+    RestoreCollation restore;
+    std::vector<std::pair<std::string, bool>> locales = {{"C", false}, {"C.UTF-8", false}};
+    const std::string gbk = GbkCollationLocale(dir);
+    if (!gbk.empty()) locales.push_back({gbk, true});
+    std::mt19937 gen(2024);
+    for (const auto& loc : locales) {
+        if (!std::setlocale(LC_COLLATE, loc.first.c_str())) continue;
+        for (size_t n : {0u, 1u, 2u, 3u, 16u, 17u, 40u, 700u, 3000u}) {
+            for (int cloudShare : {0, 50, 100}) {
+                std::vector<CSongInfoBase*> songs = TiedSongs(gen, n, cloudShare);
+                for (uint32_t type = 0; type <= 17; ++type) {
+                    for (int asc : {1, 0}) {
+                        size_t first = 0, last = n;
+                        if (n > 2 && gen() % 2) {
+                            first = gen() % n;
+                            last = first + gen() % (n - first + 1);
+                        }
+                        std::shuffle(songs.begin(), songs.end(), gen);
+                        std::vector<CSongInfoBase*> want = songs;
+                        LiteralSort(want, first, last, type, asc, loc.second);
+                        QzSorting::SortRange(songs, first, last, type, asc);
+                        ASSERT_EQ(want, songs) << loc.first << " n " << n << " cloud " << cloudShare
+                                               << "% type " << type << " asc " << asc << " ["
+                                               << first << ", " << last << ")";
+                    }
+                }
+                for (CSongInfoBase* s : songs) delete s;
+            }
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "FaultEnv.h"
 #include "Reliability.h"
 
+#include "support/Process.h"
 #include "support/TempDir.h"
 
 #include "datadef/host/core/DataManager.h"
@@ -16,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -321,12 +321,6 @@ const std::map<std::pair<std::string, std::string>, std::string> kExpected{
     {{"old play list", "old format"}, "1 songs=2"},
 };
 
-long PeakRssMb() {
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
-
 }  // namespace
 
 TEST(HostileInputs, EveryReader) {
@@ -338,7 +332,7 @@ TEST(HostileInputs, EveryReader) {
     QzPlatform::MakeDir(work);
     QzLib::Dir::SetQzPath(118, sandbox.path() + "elsewhere/");
     QzLib::Dir::SetQzPath(100, work);
-    const long rssBefore = PeakRssMb();
+    const long rssBefore = qztest::PeakMemoryMb();
     int tried = 0;
 
     for (const Reader& reader : Readers()) {
@@ -360,7 +354,7 @@ TEST(HostileInputs, EveryReader) {
             else EXPECT_EQ(got, "0") << "(a list folder with these files is not valid)";
         }
     }
-    const long grown = PeakRssMb() - rssBefore;
+    const long grown = qztest::PeakMemoryMb() - rssBefore;
     std::cout << "[ figures ] HostileInputs: " << tried << " reader/input pairs, peak memory grew "
               << grown << " MB" << std::endl;
     EXPECT_LT(grown, 1024) << "memory use is not bounded by the input";

@@ -352,6 +352,9 @@ TEST(SongXmlEquivalence, KindsOwnAttributesInAnyOrder) {
         for (int r = static_cast<int>(rng() % 3); r > 0 && !own.empty(); --r)
             own.insert(own.begin() + rng() % (own.size() + 1), own[rng() % own.size()]);
         std::string extra;
+        // Some behind names the reader does not know, past the 64th attribute.
+        if (trial % 7 == 0)
+            for (int i = 0; i < 64; ++i) Attr(extra, ("x" + std::to_string(i)).c_str(), "1");
         for (const char* n : own) Attr(extra, n, Pick(rng, kValues));
         std::string text = RandomElement(rng);
         // After the base attributes as written, or between any two of them.

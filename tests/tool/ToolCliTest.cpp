@@ -208,7 +208,7 @@ TEST(ToolNames, NamesTooLongAreRefusedNotCut) {
     ASSERT_EQ(0, s.ToolOn({"rename", "跑步歌单", longest}).status);
     Tree tree(s.Lists());
     EXPECT_NE(nullptr, tree.List("列表组2->" + longest));
-    EXPECT_TRUE(std::filesystem::exists(s.Lists() + "播放列表-列表组2-" + longest + ".pl"));
+    EXPECT_TRUE(std::filesystem::exists(qztest::FsPath(s.Lists() + "播放列表-列表组2-" + longest + ".pl")));
 }
 
 TEST(ToolSongs, RemovingACdListCountsItsSongsAndShowsANativePath) {
@@ -243,7 +243,7 @@ TEST(ToolSongs, TheUnknownExtensionErrorNamesEveryExtensionAddTakes) {
             EXPECT_TRUE(shown.count(e)) << e << " is taken but not listed";
         }
     // And add takes one that the library's own extension list lacks.
-    std::filesystem::copy_file(s.Music() + "周杰伦 - 夜曲.mp3", s.Scratch() + "Artist - Piece.dsf");
+    std::filesystem::copy_file(qztest::FsPath(s.Music() + "周杰伦 - 夜曲.mp3"), qztest::FsPath(s.Scratch() + "Artist - Piece.dsf"));
     EXPECT_EQ(0, s.ToolOn({"add", "默认列表", s.Scratch() + "Artist - Piece.dsf"}).status);
 }
 
@@ -306,7 +306,7 @@ TEST(ToolOutput, TsvIsOneEscapedRowPerSong) {
     Sample s;
     // A tab in a file name becomes a tab in the song's title.
     const std::string odd = s.Scratch() + "Artist - Tab\there.mp3";
-    std::filesystem::copy_file(s.Music() + "周杰伦 - 夜曲.mp3", odd);
+    std::filesystem::copy_file(qztest::FsPath(s.Music() + "周杰伦 - 夜曲.mp3"), qztest::FsPath(odd));
     ASSERT_EQ(0, s.ToolOn({"add", kRunning, odd}).status);
     RunResult r = s.ToolOn({"songs", kRunning, "--tsv"});
     ASSERT_EQ(0, r.status) << r.err;
@@ -360,7 +360,7 @@ TEST(ToolFiles, DashIsStandardInputOrOutput) {
     EXPECT_EQ(1, s.ToolOn({"open", kRunning, "-"}, io).status);
     EXPECT_EQ(before, Snapshot(s.Lists()));
     // No scratch file is left behind.
-    EXPECT_TRUE(std::filesystem::is_empty(s.Root() + "home/tmp"));
+    EXPECT_TRUE(std::filesystem::is_empty(qztest::FsPath(s.Root() + "home/tmp")));
 }
 
 TEST(ToolRead, SongsReadsOnlyTheMainFilesAndItsOwnList) {
@@ -399,7 +399,7 @@ TEST(ToolDocs, ManPageAndCompletionFollowTheCommandTable) {
         }
     }
     // The completion itself, run by bash: commands, options, list names from the folder.
-    const std::string toolDir = std::filesystem::path(QZ_TOOL_PATH).parent_path().string();
+    const std::string toolDir = qztest::FsPath(QZ_TOOL_PATH).parent_path().u8string();
     auto complete = [&](const std::string& words) {
         const std::string script = "PATH='" + toolDir + "':$PATH; source '" + std::string(QZ_TOOL_COMPLETION) +
                                    "'; COMP_WORDS=(" + words + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _qzlist; "

@@ -50,6 +50,34 @@ TEST(ToolRead, ReadingCommandsShowTheFolderAndLeaveItAsItIs) {
     EXPECT_EQ(before, Snapshot(s.Lists()));
 }
 
+// Song names of every byte form the library may hold, as `songs` shows them:
+// GBK characters, four-byte GB18030 ones, and bytes that are not text, shown
+// as escapes with the rest of the name still converted.
+TEST(ToolRead, SongsShowsEveryByteFormOfANameAsUtf8OrEscapes) {
+    const std::pair<std::string, std::string> kCases[] = {
+        {"A\xB2\xA5" "B", "A播B"},
+        {"\x81\x30\x81\x30" "x", "\xC2\x80" "x"},
+        {"\xB2\xA5\xFF\xB7\xC5", "播\\xFF放"},
+        {"z\x80", "z\\x80"},
+        {"\xB2\xA5\xB2", "播\\xB2"},
+        {"q\xB2\x7F", "q\\xB2\x7F"},
+        {"\xA1\xA1" "end", "\xE3\x80\x80" "end"},
+    };
+    Sample s;
+    {
+        Tree tree(s.Lists());
+        CSongListBase* list = tree.List(kDefault);
+        ASSERT_NE(list, nullptr);
+        const std::vector<CSongInfoBase*> songs = tree.Songs(kDefault);
+        ASSERT_GE(songs.size(), sizeof kCases / sizeof kCases[0]);
+        for (size_t i = 0; i < sizeof kCases / sizeof kCases[0]; ++i) songs[i]->SetSongName(kCases[i].first);
+        list->SaveToFile(s.Lists());
+    }
+    RunResult r = s.ToolOn({"songs", kDefault});
+    ASSERT_EQ(0, r.status) << r.err;
+    for (const auto& c : kCases) EXPECT_TRUE(Has(r.out, "  " + c.second + " ")) << c.second << "\n" << r.out;
+}
+
 TEST(ToolRead, SearchMarksExactlyTheSongsThatMatchByTextOrPinyin) {
     Sample s;
     const auto before = Snapshot(s.Lists());
@@ -195,7 +223,7 @@ TEST(ToolSongs, AddMoveAndDeleteByPosition) {
         EXPECT_EQ("周杰伦", U(songs[1]->GetArtist()));
         ASSERT_NE(nullptr, songs[1]->GetLocalRes());
         EXPECT_EQ(static_cast<uint32_t>(NSF_MP3), songs[1]->GetLocalRes()->GetFormat());
-        EXPECT_EQ(std::filesystem::canonical(s.Music() + "周杰伦 - 夜曲.mp3").string(),
+        EXPECT_EQ(std::filesystem::canonical(qztest::FsPath(s.Music() + "周杰伦 - 夜曲.mp3")).u8string(),
                   U(songs[1]->GetLocalRes()->GetPath()));
         EXPECT_EQ(416, songs[1]->GetLocalRes()->GetFileSize());
         EXPECT_EQ("Yellow", U(songs[2]->GetSongName()));
@@ -234,14 +262,14 @@ void AddGroup(const std::string& lists, const std::string& name) {
 TEST(ToolLists, CreateRenameAndDeleteAListWithItsFile) {
     Sample s;
     ASSERT_EQ(0, s.ToolOn({"mklist", "列表组1", "新歌"}).status);
-    EXPECT_TRUE(std::filesystem::exists(s.Lists() + "播放列表-列表组1-新歌.pl"));
+    EXPECT_TRUE(std::filesystem::exists(qztest::FsPath(s.Lists() + "播放列表-列表组1-新歌.pl")));
     ASSERT_NE(nullptr, Tree(s.Lists()).List("列表组1->新歌"));
     ASSERT_EQ(0, s.ToolOn({"add", "列表组1->新歌", s.Music() + "周杰伦 - 夜曲.mp3"}).status);
 
     RunResult rename = s.ToolOn({"rename", "列表组1->新歌", "夜曲合集"});
     ASSERT_EQ(0, rename.status) << rename.err;
-    EXPECT_FALSE(std::filesystem::exists(s.Lists() + "播放列表-列表组1-新歌.pl"));
-    EXPECT_TRUE(std::filesystem::exists(s.Lists() + "播放列表-列表组1-夜曲合集.pl"));
+    EXPECT_FALSE(std::filesystem::exists(qztest::FsPath(s.Lists() + "播放列表-列表组1-新歌.pl")));
+    EXPECT_TRUE(std::filesystem::exists(qztest::FsPath(s.Lists() + "播放列表-列表组1-夜曲合集.pl")));
     EXPECT_EQ(nullptr, Tree(s.Lists()).List("列表组1->新歌"));
     EXPECT_EQ(std::vector<std::string>{"夜曲"}, Tree(s.Lists()).Names("列表组1->夜曲合集"));
 
@@ -250,12 +278,12 @@ TEST(ToolLists, CreateRenameAndDeleteAListWithItsFile) {
     ASSERT_EQ(0, s.ToolOn({"mklist", "我的分组", "歌单"}).status);
     ASSERT_EQ(0, s.ToolOn({"add", "我的分组->歌单", s.Music() + "周杰伦 - 夜曲.mp3"}).status);
     ASSERT_EQ(0, s.ToolOn({"rename", "我的分组", "新分组"}).status);
-    EXPECT_FALSE(std::filesystem::exists(s.Lists() + "播放列表-我的分组-歌单.pl"));
-    EXPECT_TRUE(std::filesystem::exists(s.Lists() + "播放列表-新分组-歌单.pl"));
+    EXPECT_FALSE(std::filesystem::exists(qztest::FsPath(s.Lists() + "播放列表-我的分组-歌单.pl")));
+    EXPECT_TRUE(std::filesystem::exists(qztest::FsPath(s.Lists() + "播放列表-新分组-歌单.pl")));
     EXPECT_EQ(std::vector<std::string>{"夜曲"}, Tree(s.Lists()).Names("新分组->歌单"));
 
     ASSERT_EQ(0, s.ToolOn({"rmlist", "列表组1->夜曲合集"}).status);
-    EXPECT_FALSE(std::filesystem::exists(s.Lists() + "播放列表-列表组1-夜曲合集.pl"));
+    EXPECT_FALSE(std::filesystem::exists(qztest::FsPath(s.Lists() + "播放列表-列表组1-夜曲合集.pl")));
     Tree tree(s.Lists());
     EXPECT_EQ(nullptr, tree.List("列表组1->夜曲合集"));
     EXPECT_EQ(16u, tree.Names(kDefault).size());
@@ -283,7 +311,7 @@ TEST(ToolFiles, ImportAnOldPlayListAndExportThenOpenACompactListFile) {
     const auto before = Snapshot(s.Lists());
     ASSERT_EQ(0, s.ToolOn({"export", kFavourites, qzl}).status);
     EXPECT_EQ(before, Snapshot(s.Lists()));
-    ASSERT_TRUE(std::filesystem::exists(qzl));
+    ASSERT_TRUE(std::filesystem::exists(qztest::FsPath(qzl)));
 
     RunResult open = s.ToolOn({"open", kRunning, qzl});
     ASSERT_EQ(0, open.status) << open.err;
@@ -321,7 +349,7 @@ TEST(ToolArchive, ValidateBackupAndRenew) {
     const std::string archive = s.Scratch() + "lists.bak";
     RunResult backup = s.ToolOn({"backup", archive});
     ASSERT_EQ(0, backup.status) << backup.err;
-    ASSERT_TRUE(std::filesystem::exists(archive));
+    ASSERT_TRUE(std::filesystem::exists(qztest::FsPath(archive)));
     // Renewing restores the list files of the folder itself (the CD-list
     // folder below it is not part of the archive).
     auto topLevel = [&] {
@@ -335,7 +363,7 @@ TEST(ToolArchive, ValidateBackupAndRenew) {
 
     // Damage the folder: a list loses songs, another its file.
     ASSERT_EQ(0, s.ToolOn({"delete", kDefault, "1-10"}).status);
-    std::filesystem::remove(s.Lists() + "播放列表-列表组2-跑步歌单.pl");
+    std::filesystem::remove(qztest::FsPath(s.Lists() + "播放列表-列表组2-跑步歌单.pl"));
     RunResult invalid = s.ToolOn({"validate"});
     EXPECT_EQ(1, invalid.status);
     EXPECT_TRUE(Has(invalid.out, "跑步歌单.pl: missing")) << invalid.out;

@@ -1,17 +1,12 @@
 #include "ToolHarness.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-extern char** environ;
 
 namespace tooltest {
 
@@ -30,86 +25,69 @@ std::string U(const std::string& gbk) {
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
     std::map<std::string, std::string> files;
     std::error_code ec;
-    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+    for (auto it = std::filesystem::recursive_directory_iterator(qztest::FsPath(folder), ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
         if (ec) break;
-        const std::string rel = std::filesystem::relative(it->path(), folder).string();
-        files[rel] = it->is_regular_file() ? qztest::ReadFileBytes(it->path().string()) : "<dir>";
+        const std::string rel = std::filesystem::relative(it->path(), qztest::FsPath(folder)).generic_u8string();
+        files[rel] = it->is_regular_file() ? qztest::ReadFileBytes(it->path().u8string()) : "<dir>";
     }
     return files;
+}
+
+std::vector<std::string> Temporaries(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : Snapshot(folder)) {
+        const std::string name = qztest::FsPath(entry.first).filename().u8string();
+        bool temporary = name == ".qzdatadef.lock";
+        for (const char* part : {".qztmp.", ".qzundo.", ".temp"})
+            temporary = temporary || name.find(part) != std::string::npos;
+        if (temporary) found.push_back(entry.first);
+    }
+    return found;
 }
 
 Started StartProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& home, const std::vector<std::string>& extraEnv, const RunIo& io) {
     Started started;
-    char outPath[] = "/tmp/qztool-outXXXXXX";
-    char errPath[] = "/tmp/qztool-errXXXXXX";
-    char inPath[] = "/tmp/qztool-inXXXXXX";
-    const int outFd = mkstemp(outPath);
-    const int errFd = mkstemp(errPath);
-    int inFd = -1;
-    started.outPath = outPath;
-    started.errPath = errPath;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
+    started.streams = std::make_shared<qztest::TempDir>();
+    started.outPath = started.streams->file("out");
+    started.errPath = started.streams->file("err");
+    qztest::ProcessIo streams;
     if (io.input) {
-        inFd = mkstemp(inPath);
-        started.inPath = inPath;
-        qztest::WriteFileBytes(inPath, *io.input);
-        posix_spawn_file_actions_adddup2(&actions, inFd, STDIN_FILENO);
+        streams.stdinPath = started.streams->file("in");
+        qztest::WriteFileBytes(streams.stdinPath, *io.input);
     }
-    if (io.stdoutPath.empty())
-        posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-    else
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, io.stdoutPath.c_str(), O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+    streams.stdoutPath = io.stdoutPath.empty() ? started.outPath : io.stdoutPath;
+    streams.stderrPath = started.errPath;
+    // Scratch files of a run stay in its own folder, where a test can look
+    // (TMPDIR on POSIX; TMP and TEMP on Windows).
+    const std::vector<std::string> replaced = {"QZDATA_HOME", "TMPDIR", "TMP", "TEMP"};
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).compare(0, 12, "QZDATA_HOME=") != 0 && std::string(*e).compare(0, 7, "TMPDIR=") != 0)
-            env.push_back(*e);
+    for (const std::string& e : qztest::CurrentEnvironment()) {
+        std::string name = e.substr(0, e.find('='));
+#ifdef _WIN32
+        for (char& c : name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+#endif
+        if (std::find(replaced.begin(), replaced.end(), name) == replaced.end()) env.push_back(e);
+    }
     env.push_back("QZDATA_HOME=" + home);
-    // Scratch files of a run stay in its own folder, where a test can look.
-    std::filesystem::create_directories(home + "/tmp");
-    env.push_back("TMPDIR=" + home + "/tmp");
+    std::filesystem::create_directories(qztest::FsPath(home + "/tmp"));
+    for (const char* name : {"TMPDIR=", "TMP=", "TEMP="}) env.push_back(name + home + "/tmp");
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(&e[0]);
-    envp.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) started.pid = pid;
-    posix_spawn_file_actions_destroy(&actions);
-    close(outFd);
-    close(errFd);
-    if (inFd >= 0) close(inFd);
+    EXPECT_TRUE(qztest::StartProcess(program, args, env, streams, started.child)) << program;
     return started;
 }
 
 RunResult Finish(Started& started) {
     RunResult r;
-    if (started.pid > 0) {
-        int status = 0;
-        waitpid(started.pid, &status, 0);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        started.pid = -1;
-    }
+    r.status = qztest::WaitProcess(started.child);
     r.out = qztest::ReadFileBytes(started.outPath);
     r.err = qztest::ReadFileBytes(started.errPath);
-    unlink(started.outPath.c_str());
-    unlink(started.errPath.c_str());
-    if (!started.inPath.empty()) unlink(started.inPath.c_str());
+    started.streams.reset();
     return r;
 }
 
-bool StillRunning(const Started& started) {
-    if (started.pid <= 0) return false;
-    siginfo_t info{};
-    // WNOWAIT leaves it to be waited for by Finish.
-    return waitid(P_PID, static_cast<id_t>(started.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == 0;
-}
+bool StillRunning(const Started& started) { return qztest::ProcessRunning(started.child); }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& home, const std::vector<std::string>& env, const RunIo& io) {
@@ -121,7 +99,7 @@ Sample::Sample() {
     const RunResult r =
         RunProgram(QZ_GEN_PATH, {"sample", QZ_SAMPLE_DESCRIPTION, Root()}, Root() + "home");
     EXPECT_EQ(0, r.status) << r.err;
-    std::filesystem::create_directories(Scratch());
+    std::filesystem::create_directories(qztest::FsPath(Scratch()));
 }
 
 RunResult Sample::Tool(const std::vector<std::string>& args, const RunIo& io) const {

@@ -4,9 +4,8 @@
 // folder back through the library, as a player would, to check each effect.
 
 #include "datadef/QzDataDef.h"
+#include "support/Process.h"
 #include "support/TempDir.h"
-
-#include <sys/types.h>
 
 #include <map>
 #include <memory>
@@ -16,13 +15,17 @@
 namespace tooltest {
 
 struct RunResult {
-    int status = -1;  // exit code; 128 + signal when killed by one
+    int status = -1;  // exit code; on POSIX 128 + signal when killed by one
     std::string out;  // stdout
     std::string err;  // stderr
 };
 
 // Every file below `folder` (relative path -> bytes), to prove a folder unchanged.
 std::map<std::string, std::string> Snapshot(const std::string& folder);
+
+// The files below `folder` (relative paths) that a writer leaves beside the
+// files it replaces while it works, and its lock file.
+std::vector<std::string> Temporaries(const std::string& folder);
 
 // Where a run's standard streams go, beyond the defaults (stdin inherited,
 // stdout and stderr captured).
@@ -39,8 +42,9 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
 // A program started and not yet waited for.
 struct Started {
-    pid_t pid = -1;
-    std::string outPath, errPath, inPath;
+    qztest::ChildProcess child;
+    std::shared_ptr<qztest::TempDir> streams;  // where its output is captured
+    std::string outPath, errPath;
 };
 Started StartProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& home, const std::vector<std::string>& env = {},

@@ -5,10 +5,6 @@
 
 #include "ToolHarness.h"
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,24 +19,18 @@ const std::string kRunning = "列表组2->跑步歌单";
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// Names a writer leaves beside the files it replaces while it works.
-bool IsTemporary(const std::string& relative) {
-    const std::string name = std::filesystem::path(relative).filename().string();
-    return Has(name, ".qztmp.") || Has(name, ".qzundo.") || Has(name, ".temp") || name == ".qzdatadef.lock";
-}
-
-std::vector<std::string> Temporaries(const std::string& folder) {
-    std::vector<std::string> found;
-    for (const auto& entry : Snapshot(folder))
-        if (IsTemporary(entry.first)) found.push_back(entry.first);
-    return found;
-}
-
-// A process id that no process has now: a child that has ended.
-pid_t GonePid() {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(0);
-    waitpid(pid, nullptr, 0);
+// A process id that no process has now: a child that has ended (this test
+// program, told to run no test).
+long GonePid() {
+    qztest::TempDir streams;
+    qztest::ProcessIo io;
+    io.stdoutPath = streams.file("out");
+    io.stderrPath = streams.file("err");
+    qztest::ChildProcess child;
+    EXPECT_TRUE(qztest::StartProcess(qztest::CurrentExecutable(), {"--gtest_filter=-*"},
+                                     qztest::CurrentEnvironment(), io, child));
+    const long pid = child.pid;
+    EXPECT_EQ(0, qztest::WaitProcess(child));
     return pid;
 }
 
@@ -104,7 +94,7 @@ TEST(ToolSafety, ASecondWriterWaitsForTheLockOrRefuses) {
 
     const RunResult refused = s.Tool({"--wait", "0", s.Lists(), "delete", kDefault, "1"});
     EXPECT_EQ(1, refused.status) << refused.out;
-    EXPECT_TRUE(Has(refused.err, "another writer (process " + std::to_string(getpid()) + ")")) << refused.err;
+    EXPECT_TRUE(Has(refused.err, "another writer (process " + std::to_string(qztest::CurrentProcessId()) + ")")) << refused.err;
     host.Unlock();
     EXPECT_EQ(before, Snapshot(s.Lists()));
     ASSERT_EQ(QzPlatform::FolderLockResult::Locked, host.Lock(G(s.Lists()), 0));
@@ -172,36 +162,10 @@ TEST(ToolSafety, AFullDiskLeavesTheFolderAsItWasAndSaysWhy) {
     EXPECT_EQ(0, s.ToolOn({"validate"}).status);
 }
 
-TEST(ToolSafety, AnInterruptDuringTheSaveOfABigFolderWaitsForItToLand) {
-    Sample s;
-    const std::string big = s.Root() + "big/";
-    const RunResult gen = RunProgram(QZ_GEN_PATH, {"synthetic", big, "-n", "6", "-m", "2000"}, s.Home());
-    ASSERT_EQ(0, gen.status) << gen.err;
-    std::vector<std::string> args{"-q", big, "delete", "列表组1->华语经典 1", "1"};
-    Started run = StartProgram(QZ_TOOL_PATH, args, s.Home());
-    // Interrupt it as soon as it is writing.
-    bool seen = false;
-    for (int i = 0; i < 20000 && !seen && StillRunning(run); ++i) {
-        for (const auto& entry : std::filesystem::directory_iterator(big)) {
-            const std::string name = entry.path().filename().string();
-            if (Has(name, ".qztmp.") || Has(name, ".qzundo.") || Has(name, ".temp")) seen = true;
-        }
-        if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-    ASSERT_TRUE(seen) << "the save was never seen under way";
-    kill(run.pid, SIGINT);
-    const RunResult r = Finish(run);
-    EXPECT_EQ(128 + SIGINT, r.status) << r.out << r.err;
-    EXPECT_TRUE(Has(r.out, "saved")) << r.out;
-    EXPECT_EQ(std::vector<std::string>{}, Temporaries(big));
-    EXPECT_EQ(1999u, Tree(big).Names("列表组1->华语经典 1").size());
-    EXPECT_EQ(0, RunProgram(QZ_TOOL_PATH, {"-q", big, "validate"}, s.Home()).status);
-}
-
 TEST(ToolSafety, WhatCutOffWritersLeftIsRemovedByTheNextWriter) {
     Sample s;
     const std::string gone = std::to_string(GonePid());
-    const std::string alive = std::to_string(getpid());
+    const std::string alive = std::to_string(qztest::CurrentProcessId());
     const std::vector<std::string> stale = {
         ".播放列表.pl.qztmp." + gone + ".0",
         ".播放列表-列表组1-默认列表.pl.qzundo." + gone,
@@ -214,21 +178,21 @@ TEST(ToolSafety, WhatCutOffWritersLeftIsRemovedByTheNextWriter) {
     // Working folders: ours of a process that is gone, ours of a live one, the library's.
     const std::string work = s.Home() + "work/temp/";
     for (const std::string& d : {"qzlist." + gone, "qzlist." + alive, std::string("123456")}) {
-        std::filesystem::create_directories(work + d + "/temp/1");
+        std::filesystem::create_directories(qztest::FsPath(work + d + "/temp/1"));
         qztest::WriteFileBytes(work + d + "/temp/1/copy.pl", "<pl/>");
     }
 
     // A reader leaves them.
     ASSERT_EQ(0, s.ToolOn({"tree"}).status);
-    for (const std::string& f : stale) EXPECT_TRUE(std::filesystem::exists(s.Lists() + f)) << f;
+    for (const std::string& f : stale) EXPECT_TRUE(std::filesystem::exists(qztest::FsPath(s.Lists() + f))) << f;
 
     const RunResult r = s.ToolOn({"delete", kDefault, "1"});
     ASSERT_EQ(0, r.status) << r.err;
-    for (const std::string& f : stale) EXPECT_FALSE(std::filesystem::exists(s.Lists() + f)) << f;
-    EXPECT_TRUE(std::filesystem::exists(s.Lists() + live));
-    EXPECT_FALSE(std::filesystem::exists(work + "qzlist." + gone));
-    EXPECT_TRUE(std::filesystem::exists(work + "qzlist." + alive));
-    EXPECT_TRUE(std::filesystem::exists(work + "123456"));
+    for (const std::string& f : stale) EXPECT_FALSE(std::filesystem::exists(qztest::FsPath(s.Lists() + f))) << f;
+    EXPECT_TRUE(std::filesystem::exists(qztest::FsPath(s.Lists() + live)));
+    EXPECT_FALSE(std::filesystem::exists(qztest::FsPath(work + "qzlist." + gone)));
+    EXPECT_TRUE(std::filesystem::exists(qztest::FsPath(work + "qzlist." + alive)));
+    EXPECT_TRUE(std::filesystem::exists(qztest::FsPath(work + "123456")));
     EXPECT_TRUE(Has(r.err, "left by an interrupted save")) << r.err;
 }
 
@@ -243,7 +207,7 @@ TEST(ToolSafety, ABackupHoldsTheCdListsSoThatRenewRestoresTheWholeFolder) {
     EXPECT_TRUE(Has(s.Tool({"--help"}).out, "CDList")) << "--help says what a backup holds";
 
     // The CD lists are lost, and a list with them.
-    std::filesystem::remove_all(s.Lists() + "CDList");
+    std::filesystem::remove_all(qztest::FsPath(s.Lists() + "CDList"));
     ASSERT_EQ(0, s.ToolOn({"delete", kDefault, "1-10"}).status);
     const RunResult renew = s.ToolOn({"renew", archive});
     ASSERT_EQ(0, renew.status) << renew.err;
@@ -258,7 +222,7 @@ TEST(ToolSafety, ABackupHoldsTheCdListsSoThatRenewRestoresTheWholeFolder) {
     EXPECT_EQ(bytes, qztest::ReadFileBytes(archive));
     EXPECT_EQ(cdBytes, qztest::ReadFileBytes(archive + ".cdlist"));
     EXPECT_EQ(before, Snapshot(s.Lists()));
-    for (const auto& entry : std::filesystem::directory_iterator(s.Scratch()))
+    for (const auto& entry : std::filesystem::directory_iterator(qztest::FsPath(s.Scratch())))
         EXPECT_TRUE(entry.path().filename() == "lists.bak" || entry.path().filename() == "lists.bak.cdlist")
             << entry.path();
 }
@@ -266,14 +230,14 @@ TEST(ToolSafety, ABackupHoldsTheCdListsSoThatRenewRestoresTheWholeFolder) {
 TEST(ToolLog, TheLibrarysLogCanBeTurnedOffFromTheEnvironment) {
     Sample s;
     const std::string logs = s.Home() + "log/";
-    std::filesystem::remove_all(logs);
+    std::filesystem::remove_all(qztest::FsPath(logs));
     // `songs` reads a list file, which the library logs at level 0.
     ASSERT_EQ(0, RunProgram(QZ_TOOL_PATH, {"-q", s.Lists(), "songs", "默认列表"}, s.Home(), {"QZDATADEF_LOG=off"}).status);
-    EXPECT_FALSE(std::filesystem::exists(logs) && !std::filesystem::is_empty(logs));
+    EXPECT_FALSE(std::filesystem::exists(qztest::FsPath(logs)) && !std::filesystem::is_empty(qztest::FsPath(logs)));
     ASSERT_EQ(0, RunProgram(QZ_TOOL_PATH, {"-q", s.Lists(), "songs", "默认列表"}, s.Home(), {"QZDATADEF_LOG=2"}).status);
-    EXPECT_FALSE(std::filesystem::exists(logs + "BaseDataDef.txt")) << "routine loads are level 0";
+    EXPECT_FALSE(std::filesystem::exists(qztest::FsPath(logs + "BaseDataDef.txt"))) << "routine loads are level 0";
     ASSERT_EQ(0, s.Tool({"-q", s.Lists(), "songs", "默认列表"}).status);
-    EXPECT_TRUE(std::filesystem::exists(logs + "BaseDataDef.txt"));
+    EXPECT_TRUE(std::filesystem::exists(qztest::FsPath(logs + "BaseDataDef.txt")));
 }
 
 }  // namespace

@@ -247,15 +247,14 @@ std::string SongLine(CSongInfoBase* song) {
     return line;
 }
 
-std::string SourceOf(CSongInfoBase* song) {
-    // Built in place: `songs` runs this once per song of lists of a million.
-    std::string out;
-    out.reserve(96);
+void AppendSource(std::string& out, CSongInfoBase* song) {
+    // Appended in place: `songs` runs this once per song of lists of a million.
+    const size_t start = out.size();
     if (CLocalResource* local = song->GetLocalRes()) {
         out += "local ";
         out += FormatName(local->GetFormat());
         out += ' ';
-        out += ToUtf8(local->GetPath());
+        AppendUtf8(out, local->GetPath());
     }
     const std::pair<const char*, CNetResource*> slots[] = {
         {"wma", song->GetWMA()}, {"mp3", song->GetMP3()},  {"ape", song->GetAPE()},
@@ -264,7 +263,7 @@ std::string SourceOf(CSongInfoBase* song) {
     bool net = false;
     for (const auto& slot : slots) {
         if (!slot.second) continue;
-        out += net ? "," : out.empty() ? "net " : "; net ";
+        out += net ? "," : out.size() == start ? "net " : "; net ";
         out += slot.first;
         net = true;
     }
@@ -277,10 +276,16 @@ std::string SourceOf(CSongInfoBase* song) {
         }
     }
     if (CCloudResource* cloud = song->GetCloudRes()) {
-        out += out.empty() ? "cloud " : "; cloud ";
+        out += out.size() == start ? "cloud " : "; cloud ";
         out += FormatName(cloud->GetFormat());
     }
-    return out.empty() ? "-" : out;
+    if (out.size() == start) out += '-';
+}
+
+std::string SourceOf(CSongInfoBase* song) {
+    std::string out;
+    AppendSource(out, song);
+    return out;
 }
 
 void PrintTree(Folder& folder, OutputForm form) {
@@ -414,7 +419,14 @@ void PrintSongs(CSongListBase* list, const std::set<int>& marked, bool onlyMarke
                        Fit("album", albumW) + "  ";
     if (longForm) head += "serial  added       played  ";
     std::printf("%ssource\n", head.c_str());
-    std::string line;
+    // One line and one text buffer, reused: no text is built per song.
+    std::string line, text;
+    auto column = [&](const std::string& gbk, size_t width) {
+        text.clear();
+        AppendUtf8(text, gbk);
+        AppendFit(line, text, width);
+        line += "  ";
+    };
     for (size_t i = 0; i < songs.size(); ++i) {
         CSongInfoBase* s = songs[i];
         const bool hit = marked.count(static_cast<int>(i)) != 0;
@@ -422,19 +434,16 @@ void PrintSongs(CSongListBase* list, const std::set<int>& marked, bool onlyMarke
         line.assign(hit ? " * " : "   ");
         line += FitRight(std::to_string(i + 1), 3);
         line += "  ";
-        line += Fit(ToUtf8(s->GetSongName()), titleW);
-        line += "  ";
-        line += Fit(ToUtf8(s->GetArtist()), artistW);
-        line += "  ";
-        line += Fit(ToUtf8(s->GetAlbum()), albumW);
-        line += "  ";
+        column(s->GetSongName(), titleW);
+        column(s->GetArtist(), artistW);
+        column(s->GetAlbum(), albumW);
         if (longForm) {
             char extra[64];
             std::snprintf(extra, sizeof extra, "%6d  %-10s  %6d  ", s->GetSongDefaultIndex(), AddDate(s).c_str(),
                           s->GetPlayedTimes());
             line += extra;
         }
-        line += SourceOf(s);
+        AppendSource(line, s);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stdout);
     }

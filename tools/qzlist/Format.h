@@ -66,5 +66,7 @@ std::string SongLine(CSongInfoBase* song);
 
 // The song's resources: "local mp3 /path", "net mp3 MP3128|MP3H", "cloud flac".
 std::string SourceOf(CSongInfoBase* song);
+// The same, appended to `out`.
+void AppendSource(std::string& out, CSongInfoBase* song);
 
 }  // namespace qzlist

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace qzlist {
 namespace {
@@ -109,11 +110,11 @@ std::string ToGbk(const std::string& utf8, const std::string& what) {
     return gbk;
 }
 
-std::string ToUtf8(const std::string& gbk) {
-    // ASCII is the same in both: most paths, Latin names and every number.
-    size_t i = 0;
-    while (i < gbk.size() && static_cast<unsigned char>(gbk[i]) < 0x80) ++i;
-    if (i == gbk.size()) return gbk;
+namespace {
+
+// Library text to UTF-8 the slow way: the whole text through the library's
+// converter, else piece by piece.
+std::string ConvertWhole(const std::string& gbk) {
     std::string out;
     if (QzPlatform::GbkToUtf8(gbk, out)) return out;
     // Convert piece by piece: ASCII as it is, double-byte characters when they
@@ -140,6 +141,75 @@ std::string ToUtf8(const std::string& gbk) {
     return out;
 }
 
+// The UTF-8 of every double-byte character (lead 0x81..0xFE, trail
+// 0x40..0xFE) met so far, each converted once by the library's converter. The
+// character sets are stateless, so a text of ASCII and such characters
+// converts to the concatenation of its characters' forms. `songs` converts a
+// few texts for each song of lists of a million.
+class PairForms {
+public:
+    // Appends the UTF-8 of `n` bytes from `s`; false (`out` as it was) when
+    // the text holds anything else, or a character that does not convert
+    // alone: the whole-text conversion then decides.
+    bool Append(std::string& out, const char* s, size_t n) {
+        const size_t start = out.size();
+        for (size_t i = 0; i < n;) {
+            const unsigned char c = static_cast<unsigned char>(s[i]);
+            if (c < 0x80) {
+                size_t j = i + 1;
+                while (j < n && static_cast<unsigned char>(s[j]) < 0x80) ++j;
+                out.append(s + i, j - i);
+                i = j;
+                continue;
+            }
+            const unsigned char t = i + 1 < n ? static_cast<unsigned char>(s[i + 1]) : 0;
+            if (c < 0x81 || c > 0xFE || t < 0x40 || t > 0xFE) {
+                out.resize(start);
+                return false;
+            }
+            Form& f = forms_[(c - 0x81) * kTrails + (t - 0x40)];
+            if (f.len == 0) Fill(f, s + i);
+            if (f.len > 3) {
+                out.resize(start);
+                return false;
+            }
+            out.append(f.bytes, f.len);
+            i += 2;
+        }
+        return true;
+    }
+
+private:
+    static constexpr size_t kLeads = 0xFE - 0x81 + 1, kTrails = 0xFE - 0x40 + 1;
+    struct Form {
+        uint8_t len;  // 0 not converted yet; 4: does not convert alone
+        char bytes[3];
+    };
+    static void Fill(Form& f, const char* pair) {
+        std::string utf8;
+        if (QzPlatform::GbkToUtf8(std::string(pair, 2), utf8) && !utf8.empty() && utf8.size() <= 3) {
+            std::memcpy(f.bytes, utf8.data(), utf8.size());
+            f.len = static_cast<uint8_t>(utf8.size());
+        } else {
+            f.len = 4;
+        }
+    }
+    Form forms_[kLeads * kTrails] = {};
+};
+
+}  // namespace
+
+void AppendUtf8(std::string& out, const std::string& gbk) {
+    static PairForms forms;
+    if (!forms.Append(out, gbk.data(), gbk.size())) out += ConvertWhole(gbk);
+}
+
+std::string ToUtf8(const std::string& gbk) {
+    std::string out;
+    AppendUtf8(out, gbk);
+    return out;
+}
+
 size_t DisplayWidth(const std::string& utf8) {
     size_t width = 0;
     uint32_t cp;
@@ -156,11 +226,14 @@ size_t DisplayWidth(const std::string& utf8) {
     return width;
 }
 
-std::string Fit(const std::string& utf8, size_t width) {
+void AppendFit(std::string& out, const std::string& utf8, size_t width) {
     const size_t w = DisplayWidth(utf8);
-    if (w <= width) return utf8 + std::string(width - w, ' ');
+    if (w <= width) {
+        out += utf8;
+        out.append(width - w, ' ');
+        return;
+    }
     // Cut at a character boundary so that the text and "…" fill the width.
-    std::string out;
     size_t used = 0;
     uint32_t cp;
     for (size_t i = 0; i < utf8.size();) {
@@ -179,7 +252,13 @@ std::string Fit(const std::string& utf8, size_t width) {
         out += "\xE2\x80\xA6";  // …
         ++used;
     }
-    return out + std::string(width > used ? width - used : 0, ' ');
+    out.append(width > used ? width - used : 0, ' ');
+}
+
+std::string Fit(const std::string& utf8, size_t width) {
+    std::string out;
+    AppendFit(out, utf8, width);
+    return out;
 }
 
 std::string FitRight(const std::string& utf8, size_t width) {

@@ -36,6 +36,8 @@ std::string ShowPath(const std::string& gbk);
 // Library text to UTF-8. Never fails: a byte sequence that is not GBK is shown
 // as \xNN escapes, so a damaged name is still visible.
 std::string ToUtf8(const std::string& gbk);
+// The same, appended to `out`.
+void AppendUtf8(std::string& out, const std::string& gbk);
 
 bool IsValidUtf8(const std::string& text);
 
@@ -51,6 +53,8 @@ size_t DisplayWidth(const std::string& utf8);
 // The text padded with blanks to `width` columns, or cut (ending in "…") when
 // it is wider.
 std::string Fit(const std::string& utf8, size_t width);
+// The same, appended to `out`.
+void AppendFit(std::string& out, const std::string& utf8, size_t width);
 
 // Right-aligned in `width` columns.
 std::string FitRight(const std::string& utf8, size_t width);

@@ -31,12 +31,15 @@
 
 namespace QzPlatform {
 
+// What FolderLock::Lock ended with.
 enum class FolderLockResult {
     Locked,  // this object holds the lock
     Busy,    // another writer held it for the whole wait
     Failed,  // the lock file could not be made or locked; errno tells why
 };
 
+// The writer lock of one play-list folder, as described above. Not shared
+// between threads: one object, one thread at a time.
 class QZDATADEF_API FolderLock {
 public:
     FolderLock() = default;
@@ -57,7 +60,7 @@ public:
     FolderLockResult Lock(const std::string& folder, uint32_t timeoutMs);
     // Deletes the lock file and lets go.
     void Unlock();
-    bool IsLocked() const { return fd_ >= 0; }
+    bool IsLocked() const { return fd_ >= 0; }  // whether this object holds the lock
 
 private:
     int fd_ = -1;

@@ -66,13 +66,15 @@ enum OpenFlags : uint32_t {
 
 // What Env::Stat and Env::Fstat tell of a file.
 struct FileInfo {
-    uint64_t size = 0;
-    FileMode mode = 0;  // permission bits (07777)
-    bool isDirectory = false;
-    bool isRegular = false;
-    // Together they name the file on its system: two names with the same pair
-    // are the same file.
+    uint64_t size = 0;         // bytes (0 for a folder)
+    FileMode mode = 0;         // permission bits (07777)
+    bool isDirectory = false;  // a folder
+    bool isRegular = false;    // a plain file (not a folder, device or pipe)
+    // The volume or device the file is on; with `id` it names the file: two
+    // names with the same pair are the same file.
     uint64_t device = 0;
+    // The file's number on its device (inode, or Windows' file index; 0 when
+    // the system would not tell).
     uint64_t id = 0;
 };
 
@@ -80,7 +82,7 @@ struct FileInfo {
 enum class LockOp {
     Exclusive,     // waits for the lock
     TryExclusive,  // fails at once (EWOULDBLOCK) when another holds it
-    Unlock,
+    Unlock,        // lets go
 };
 
 // ---------------------------------------------------------------------------
@@ -92,29 +94,49 @@ enum class LockOp {
 class QZDATADEF_API Env {
 public:
     virtual ~Env();
+    // Opens a file with OpenFlags; `mode` gives a file it makes its
+    // permission bits. The file, or -1. Never inherited by child processes;
+    // others may read, write, rename and delete the file while it is open.
     virtual int Open(const char* path, uint32_t flags, FileMode mode);
+    // Reads up to `n` bytes at the file's position: the count (0 at the end),
+    // or -1.
     virtual IoCount Read(int fd, void* buf, size_t n);
+    // Reads up to `n` bytes at `offset`, the position unchanged: the count
+    // (0 at the end), or -1.
     virtual IoCount PRead(int fd, void* buf, size_t n, FileOffset offset);
+    // Writes up to `n` bytes at the file's position: the count, or -1.
     virtual IoCount Write(int fd, const void* buf, size_t n);
+    // Flushes the file's data to disk (a folder's entries for one opened
+    // with kOpenFolder; EINVAL where the system cannot). 0 or -1.
     virtual int Fsync(int fd);
+    // Closes the file, which is released even when this fails. 0 or -1.
     virtual int Close(int fd);
-    // Replaces `to` when it exists.
+    // Renames `from` to `to`, replacing `to` when it exists. 0 or -1.
     virtual int Rename(const char* from, const char* to);
+    // Deletes a file. 0 or -1.
     virtual int Unlink(const char* path);
+    // What `path` is; 0 or -1.
     virtual int Stat(const char* path, FileInfo* info);
+    // Sets the permission bits (on Windows the read-only attribute). 0 or -1.
     virtual int Chmod(const char* path, FileMode mode);
+    // Makes one folder; EEXIST when the name is taken. 0 or -1.
     virtual int Mkdir(const char* path, FileMode mode);
+    // Removes an empty folder. 0 or -1.
     virtual int Rmdir(const char* path);
+    // Writes up to `n` bytes at `offset`, the position unchanged: the count,
+    // or -1.
     virtual IoCount PWrite(int fd, const void* buf, size_t n, FileOffset offset);
-    // `whence` is SEEK_SET, SEEK_CUR or SEEK_END, as for fseek.
+    // Moves the file's position; `whence` is SEEK_SET, SEEK_CUR or SEEK_END,
+    // as for fseek. The new position, or -1.
     virtual FileOffset Lseek(int fd, FileOffset offset, int whence);
+    // What an open file is; 0 or -1.
     virtual int Fstat(int fd, FileInfo* info);
     // A rename that fails with EEXIST when `to` exists.
     virtual int RenameNoReplace(const char* from, const char* to);
     // The names in a folder, without "." and "..", in the order the system gives.
     virtual int ListDir(const char* path, std::vector<std::string>* names);
     // The whole-file lock of the folder lock: flock(2) on POSIX, LockFileEx
-    // on Windows (see FolderLock.h).
+    // on Windows (see FolderLock.h). 0 or -1.
     virtual int Lock(int fd, LockOp op);
 };
 
@@ -122,6 +144,7 @@ public:
 // calls it wants to fail.
 class QZDATADEF_API EnvWrapper : public Env {
 public:
+    // Forwards to `target` (not owned; it must outlive the wrapper).
     explicit EnvWrapper(Env* target) : target_(target) {}
     int Open(const char* path, uint32_t flags, FileMode mode) override;
     IoCount Read(int fd, void* buf, size_t n) override;
@@ -141,7 +164,7 @@ public:
     int RenameNoReplace(const char* from, const char* to) override;
     int ListDir(const char* path, std::vector<std::string>* names) override;
     int Lock(int fd, LockOp op) override;
-    Env* target() const { return target_; }
+    Env* target() const { return target_; }  // the environment forwarded to
 
 private:
     Env* target_;
@@ -173,9 +196,9 @@ QZDATADEF_API uint32_t GetGbCodePage();
 // (under 54936 only a lone surrogate or a broken sequence; under 936 every
 // character outside GBK).
 QZDATADEF_API bool GbkToUtf16(const std::string& gbk, std::u16string& out);
-QZDATADEF_API bool Utf16ToGbk(const std::u16string& utf16, std::string& out);
-QZDATADEF_API bool GbkToUtf8(const std::string& gbk, std::string& out);
-QZDATADEF_API bool Utf8ToGbk(const std::string& utf8, std::string& out);
+QZDATADEF_API bool Utf16ToGbk(const std::u16string& utf16, std::string& out);  // as GbkToUtf16
+QZDATADEF_API bool GbkToUtf8(const std::string& gbk, std::string& out);        // as GbkToUtf16
+QZDATADEF_API bool Utf8ToGbk(const std::string& utf8, std::string& out);       // as GbkToUtf16
 
 // GBK path with "\\" or "/" -> native path (UTF-8 with "/", on every system).
 // A path that is not valid GBK is passed through byte for byte with only the
@@ -186,8 +209,10 @@ QZDATADEF_API std::string NativePath(const std::string& gbkPath);
 // Files, by GBK path. All return true on success; on failure errno tells why.
 
 QZDATADEF_API bool FileExists(const std::string& path);   // files and folders
-QZDATADEF_API bool IsDirectory(const std::string& path);
+QZDATADEF_API bool IsDirectory(const std::string& path);  // an existing folder
+// Size in bytes of a file (EISDIR for a folder).
 QZDATADEF_API bool GetFileSize(const std::string& path, uint64_t& size);
+// The whole file into `bytes` (left empty on failure).
 QZDATADEF_API bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Writes the bytes to a temporary file beside `path`, fsyncs it, renames it over
 // `path` and syncs the folder: a crash leaves the old file or the new one.
@@ -215,14 +240,17 @@ QZDATADEF_API bool CopyFile(const std::string& from, const std::string& to, bool
 // A file only (not a folder); a read-only file is not deleted (EACCES).
 QZDATADEF_API bool DeleteFile(const std::string& path);
 // Read-only means no write bit for anyone; clearing it gives the owner write.
+// On Windows it is the read-only attribute.
 QZDATADEF_API bool IsReadOnly(const std::string& path);
+// Makes the file read-only (every write bit cleared) or writable by its owner.
 QZDATADEF_API bool SetReadOnly(const std::string& path, bool readOnly);
 QZDATADEF_API bool MakeDir(const std::string& path);       // one level; true if it exists
 QZDATADEF_API bool RemoveDir(const std::string& path);     // must be empty
 
+// One name in a folder, as ListFolder gives it.
 struct DirEntry {
     std::string name;  // GBK (bytes kept as they are when not UTF-8)
-    bool isDirectory = false;
+    bool isDirectory = false;  // a folder
 };
 // What lies directly in a folder, sorted by name (byte order).
 QZDATADEF_API bool ListFolder(const std::string& path, std::vector<DirEntry>& entries);
@@ -231,6 +259,7 @@ QZDATADEF_API bool ListFolder(const std::string& path, std::vector<DirEntry>& en
 // `flags` are OpenFlags (a file is never inherited by child processes); -1 on
 // failure.
 QZDATADEF_API int OpenFile(const std::string& path, uint32_t flags, FileMode mode = 0666);
+// Closes a file from OpenFile, ending its binding to a completion port.
 QZDATADEF_API bool CloseFile(int fd);
 // Reads up to `n` bytes at `offset`, retrying short reads and EINTR; the count
 // read (less than `n` only at the end of the file), or -1.
@@ -244,13 +273,15 @@ QZDATADEF_API bool WriteAt(int fd, const void* buf, size_t n, FileOffset offset)
 // A manual-reset event.
 class QZDATADEF_API Event {
 public:
+    // Not set unless `initiallySet`. On Windows a Win32 event; one the system
+    // could not make fails every wait.
     Event(bool initiallySet = false);
     ~Event();
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
-    void Set();
-    void Reset();
-    bool IsSet() const;
+    void Set();          // sets it, waking every waiter
+    void Reset();        // clears it
+    bool IsSet() const;  // whether it is set now
     // true when set within `timeoutMs` (0xFFFFFFFF waits for ever).
     bool Wait(uint32_t timeoutMs) const;
 
@@ -263,9 +294,14 @@ private:
 #endif
 };
 
-constexpr uint32_t kInfinite = 0xFFFFFFFFu;
-constexpr size_t kMaxWaitObjects = 64;
-enum class WaitResult { Signaled, Timeout, Failed };
+constexpr uint32_t kInfinite = 0xFFFFFFFFu;  // a time-out that never passes
+constexpr size_t kMaxWaitObjects = 64;       // most events one wait takes (the system's)
+// What a wait for several events ended with.
+enum class WaitResult {
+    Signaled,  // the events waited for are set
+    Timeout,   // the time-out passed first
+    Failed,    // the wait could not be made
+};
 // Waits until every event is set (wait-for-all), or the time-out passes. More
 // than kMaxWaitObjects events, or none, gives Failed.
 QZDATADEF_API WaitResult WaitForAll(const std::vector<const Event*>& events, uint32_t timeoutMs);
@@ -287,7 +323,11 @@ QZDATADEF_API uint32_t GetTickCount();
 // Windows (OutputDebugStringW); it goes to stderr too when QZDATADEF_TRACE is
 // set in the environment. The text is GBK.
 using TraceSink = std::function<void(const char* text)>;
+// Hands `text` (null is ignored) to the sink in use; a sink that throws loses
+// its line.
 QZDATADEF_API void OutputDebugString(const char* text);
+// Replaces the sink for the whole process (null: the default); safe while
+// other threads trace.
 QZDATADEF_API void SetTraceSink(TraceSink sink);
 
 // ---------------------------------------------------------------------------
@@ -321,19 +361,20 @@ namespace QzPlatform {
 struct Overlapped {
     uintptr_t Internal;      // status of the finished read: 0, or the error
     uintptr_t InternalHigh;  // bytes transferred
-    uint32_t Offset;
-    uint32_t OffsetHigh;
+    uint32_t Offset;         // low 32 bits of the read's offset
+    uint32_t OffsetHigh;     // high 32 bits
     void* hEvent;            // not used: completion goes to the port
 };
 
 // One started read, as the port receives it.
 struct OverlappedRequest {
-    int fd;
-    void* buffer;
-    uint32_t size;
-    Overlapped* overlapped;
+    int fd;                  // the file
+    void* buffer;            // where the bytes go
+    uint32_t size;           // most bytes to read
+    Overlapped* overlapped;  // the read's block: its offset, then its result
 };
 
+// A host's completion handling, for files bound with BindIoCompletionPort.
 class QZDATADEF_API IoCompletionPort {
 public:
     virtual ~IoCompletionPort();
@@ -370,7 +411,7 @@ public:
     SystemCompletionPort(const SystemCompletionPort&) = delete;
     SystemCompletionPort& operator=(const SystemCompletionPort&) = delete;
 
-    bool IsOpen() const { return port_ != nullptr; }
+    bool IsOpen() const { return port_ != nullptr; }  // whether the system made the port
     // Associates a file opened with kOpenOverlapped: a ReadFileOverlapped on it
     // is then done by the system and completes on this port, with `key`.
     // Once associated, a file stays so until it is closed.
@@ -378,8 +419,9 @@ public:
     // Queues a completion by hand (a wake-up, say): Wait hands it out as it is.
     bool Post(uintptr_t key, Overlapped* ov, uint32_t bytes);
 
+    // One completion taken from the port.
     struct Completion {
-        uintptr_t key = 0;
+        uintptr_t key = 0;                 // the file's key, or the posted one
         Overlapped* overlapped = nullptr;  // as posted or as the read was started
         uint32_t bytes = 0;                // bytes read
         int error = 0;                     // 0, or the errno of a failed read

@@ -4,6 +4,7 @@
 #include "datadef/host/qzlib/StringUtility.h"
 #include "datadef/host/qzlib/XmlFlatImpl.h"
 #include "datadef/host/qzlib/XmlValueImpl.h"
+#include "datadef/host/qzlib/XmlWriteImpl.h"
 
 #include <pugixml.hpp>
 
@@ -27,6 +28,10 @@ struct XmlDocument {
     pugi::xml_document doc;
     std::string lastError;
     bool outOfMemory = false;  // the load that made it ran out of memory
+    // Whether elements nest deep enough to be written without indentation.
+    // Known as a document is built (no element can be taken away); a loaded
+    // one is measured when it is written.
+    enum class Depth { Shallow, Deep, Unknown } depth = Depth::Shallow;
 };
 
 namespace {
@@ -169,47 +174,6 @@ bool IsValidUtf16(const std::string& bytes, bool bigEndian) {
     }
     return !high;
 }
-
-// Finds a four-byte GB18030 sequence in text handed over in pieces, walking it
-// a character at a time so that a trail byte is never taken for a lead byte.
-class FourByteFinder {
-public:
-    void Feed(const char* data, size_t n) {
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < n && !found_; ++i) {
-            // Runs of ASCII, most of the text, are passed eight bytes at a time.
-            if (state_ == 0) {
-                uint64_t word;
-                while (i + 8 <= n && (std::memcpy(&word, p + i, 8), (word & 0x8080808080808080ull) == 0))
-                    i += 8;
-                if (i >= n) break;
-            }
-            const unsigned char c = p[i];
-            switch (state_) {
-                case 0:  // at the start of a character
-                    if (c >= 0x80) state_ = IsLead(c) ? 1 : 0;
-                    break;
-                case 1:  // after a lead byte
-                    state_ = IsDigit(c) ? 2 : 0;
-                    break;
-                case 2:  // lead, digit
-                    state_ = IsLead(c) ? 3 : 0;
-                    break;
-                default:  // lead, digit, lead
-                    if (IsDigit(c))
-                        found_ = true;
-                    else
-                        state_ = IsLead(c) ? 1 : 0;
-                    break;
-            }
-        }
-    }
-    bool Found() const { return found_; }
-
-private:
-    int state_ = 0;
-    bool found_ = false;
-};
 
 // Length of the UTF-8 sequence starting at s[i], or 0 when it is not one.
 size_t Utf8SequenceLength(const std::string& s, size_t i) {
@@ -391,65 +355,36 @@ struct StringWriter : pugi::xml_writer {
     }
 };
 
-// A document is declared GBK unless it holds a four-byte GB18030 sequence,
-// which a GBK reader rejects.
-constexpr char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n";
-constexpr char kDeclaration18030[] = "<?xml version=\"1.0\" encoding=\"GB18030\"?>\n";
+// Indentation grows with depth; a document nested this deep is written without
+// it so that its size stays that of its content.
+constexpr size_t kRawDepth = 64;
 
-// Indentation grows with depth; a deeply nested document is written without it
-// so that its size stays that of its content.
-unsigned SaveFlags(const pugi::xml_document& doc) {
-    return pugi::format_no_declaration |
-           (MaxDepth(doc, 64) >= 64 ? pugi::format_raw : pugi::format_indent);
+// Whether `node` lies kRawDepth levels down (the root is level 1): a walk up
+// of at most that many steps.
+bool ReachesRawDepth(pugi::xml_node node) {
+    size_t level = 0;
+    for (pugi::xml_node n = node; n && n.type() != pugi::node_document; n = n.parent())
+        if (++level >= kRawDepth) return true;
+    return false;
 }
 
-// pugixml's output gathered into large writes to a file; after a failed write
-// the rest is dropped. It begins with the declaration and watches the text for
-// four-byte sequences: while nothing has reached the file yet, the
-// declaration still can change.
-class FileTextWriter : public pugi::xml_writer {
+unsigned SaveFlags(const XmlDocument& doc) {
+    const bool deep = doc.depth == XmlDocument::Depth::Unknown
+                          ? MaxDepth(doc.doc, kRawDepth) >= kRawDepth
+                          : doc.depth == XmlDocument::Depth::Deep;
+    return pugi::format_no_declaration | (deep ? pugi::format_raw : pugi::format_indent);
+}
+
+// pugixml's output handed to the file writer.
+class DocumentToFile : public pugi::xml_writer {
 public:
-    FileTextWriter(const QzPlatform::FileSink& sink, bool gb18030) : sink_(sink), gb18030_(gb18030) {
-        buffer_.reserve(kSize);
-        buffer_ = gb18030 ? kDeclaration18030 : kDeclaration;
-    }
+    explicit DocumentToFile(TextFileWriter& out) : out_(out) {}
     void write(const void* data, size_t size) override {
-        if (!ok_) return;
-        if (!gb18030_) finder_.Feed(static_cast<const char*>(data), size);
-        if (buffer_.size() + size > kSize) Flush();
-        if (!ok_) return;
-        if (size >= kSize)
-            ok_ = sink_(static_cast<const char*>(data), size);
-        else
-            buffer_.append(static_cast<const char*>(data), size);
-    }
-    // False when the text needs the GB18030 declaration and the GBK one has
-    // already gone out: the document must be written again.
-    bool DeclarationHolds() {
-        if (gb18030_ || !finder_.Found()) return true;
-        if (flushed_) return false;
-        buffer_.replace(0, sizeof kDeclaration - 1, kDeclaration18030);
-        gb18030_ = true;
-        return true;
-    }
-    bool Finish() {
-        Flush();
-        return ok_;
+        out_.Write(static_cast<const char*>(data), size);
     }
 
 private:
-    void Flush() {
-        if (ok_ && !buffer_.empty()) ok_ = sink_(buffer_.data(), buffer_.size());
-        flushed_ = true;
-        buffer_.clear();
-    }
-    static constexpr size_t kSize = size_t(1) << 20;
-    const QzPlatform::FileSink& sink_;
-    std::string buffer_;
-    FourByteFinder finder_;
-    bool gb18030_;
-    bool flushed_ = false;
-    bool ok_ = true;
+    TextFileWriter& out_;
 };
 
 }  // namespace
@@ -467,6 +402,7 @@ XmlNode::XmlNode(const std::string& tag) : XmlNode(tag.c_str()) {}
 int XmlNode::LoadBytes(std::string bytes) {
     try {
         auto doc = std::make_shared<XmlDocument>();
+        doc->depth = XmlDocument::Depth::Unknown;
         switch (DetectEncoding(bytes)) {
             case SourceEncoding::Gbk: doc->buffer.swap(bytes); break;
             case SourceEncoding::Utf8: doc->buffer = Utf8ToGbkLossy(bytes); break;
@@ -1134,7 +1070,7 @@ std::string XmlNode::ToString() const {
     if (!root) return std::string();
     StringWriter writer;
     writer.text = kDeclaration;
-    doc_->doc.save(writer, "\t", SaveFlags(doc_->doc), pugi::encoding_utf8);
+    doc_->doc.save(writer, "\t", SaveFlags(*doc_), pugi::encoding_utf8);
     FourByteFinder finder;
     finder.Feed(writer.text.data() + (sizeof kDeclaration - 1), writer.text.size() - (sizeof kDeclaration - 1));
     if (finder.Found()) writer.text.replace(0, sizeof kDeclaration - 1, kDeclaration18030);
@@ -1145,31 +1081,31 @@ int XmlNode::WriteFile(const std::string& path, bool sync) const {
     // The text goes to the file as it is made, without a copy of the whole.
     try {
         if (!doc_->doc.document_element()) return 0;
-        const unsigned flags = SaveFlags(doc_->doc);
-        // A large document whose first four-byte sequence comes after its
-        // first megabyte is written a second time, declared GB18030.
-        bool gb18030 = false, again = false;
-        auto produce = [&](const QzPlatform::FileSink& sink) {
-            try {
-                FileTextWriter writer(sink, gb18030);
-                doc_->doc.save(writer, "\t", flags, pugi::encoding_utf8);
-                if (!writer.DeclarationHolds()) {
-                    again = true;
-                    return false;
-                }
-                return writer.Finish();
-            } catch (const std::bad_alloc&) {
-                return false;
-            }
-        };
-        if (QzPlatform::WriteFileFrom(path, sync, produce)) return 1;
-        if (!again) return 0;
-        gb18030 = true;
-        again = false;
-        return QzPlatform::WriteFileFrom(path, sync, produce) ? 1 : 0;
+        const unsigned flags = SaveFlags(*doc_);
+        const bool written = WriteTextFile(path, sync, [&](TextFileWriter& writer) {
+            DocumentToFile text(writer);
+            doc_->doc.save(text, "\t", flags, pugi::encoding_utf8);
+            return true;
+        });
+        return written ? 1 : 0;
     } catch (const std::bad_alloc&) {
         return 0;
     }
+}
+
+bool ChildText::Take(const XmlNode& element) {
+    Clear();
+    if (!element.node_) return true;
+    // Its own levels below the root's child it stands for: from the level at
+    // which the writer stops indenting, the document is written without.
+    const pugi::xml_node node = Node(element.node_);
+    if (2 + MaxDepth(node, kRawDepth) >= kRawDepth) return false;
+    StringWriter writer;
+    writer.text.swap(head_);
+    node.print(writer, "\t", pugi::format_indent, pugi::encoding_utf8, 1);
+    head_.swap(writer.text);
+    whole_ = true;
+    return true;
 }
 
 int XmlNode::SaveFile(const std::string& path) const { return WriteFile(path, true); }
@@ -1182,7 +1118,10 @@ std::string XmlNode::TagName() const { return node_ ? Node(node_).name() : std::
 
 XmlNode XmlNode::AppendChild(const CStr& tag) {
     if (!node_) return XmlNode(doc_, nullptr);
-    return XmlNode(doc_, Node(node_).append_child(tag.c_str()).internal_object());
+    pugi::xml_node child = Node(node_).append_child(tag.c_str());
+    if (child && doc_->depth == XmlDocument::Depth::Shallow && ReachesRawDepth(child))
+        doc_->depth = XmlDocument::Depth::Deep;
+    return XmlNode(doc_, child.internal_object());
 }
 
 XmlNode XmlNode::FirstChildren(const CStr& tag) const {

@@ -26,6 +26,7 @@ namespace Xml {
 
 class iterator;
 class PieceReader;   // private: reads a file's children a piece at a time
+class ChildText;     // private: a child's text made without a parse tree
 struct XmlDocument;  // private: the parsed document and its buffer
 
 // A zero-terminated text argument that may be given as `const char*` (null is
@@ -180,6 +181,7 @@ public:
 private:
     friend class iterator;
     friend class PieceReader;
+    friend class ChildText;
     XmlNode(std::shared_ptr<XmlDocument> doc, void* node) : doc_(std::move(doc)), node_(node) {}
     int LoadBytes(std::string bytes);
     int OutOfMemory();  // stands for nothing, RanOutOfMemory() non-zero; 0

@@ -126,7 +126,7 @@ FlatNameSet::FlatNameSet(const char* const* names, size_t count)
     }
 }
 
-void FlatElement::FindAttrs(const FlatNameSet& set, const char** values) const {
+void FlatElement::FindAttrs(const FlatNameSet& set, const char** values, uint64_t among) const {
     const uint32_t count = set.count_;
     for (uint32_t k = 0; k < count; ++k) values[k] = nullptr;
     const uint32_t all = count == 32 ? UINT32_MAX : (uint32_t(1) << count) - 1;
@@ -134,21 +134,28 @@ void FlatElement::FindAttrs(const FlatNameSet& set, const char** values) const {
     uint32_t next = 0;
     const size_t n = AttrCount();
     const FlatAttr* a = Attrs();
-    for (size_t i = 0; i < n && found != all; ++i) {
+    auto tryAttr = [&](size_t i) {
         const uint32_t len = a[i].nameLen;
-        if (len >= 64 || !((set.lengths_ >> len) & 1u)) continue;
+        if (len >= 64 || !((set.lengths_ >> len) & 1u)) return;
         uint32_t k = next;
         uint32_t tried = 0;
         for (; tried < count; ++tried, k = k + 1 == count ? 0 : k + 1)
-            if (set.len_[k] == len && std::memcmp(set.names_[k], a[i].name, len) == 0) break;
-        if (tried == count) continue;
+            if (set.len_[k] == len && SameBytes(set.names_[k], a[i].name, len)) break;
+        if (tried == count) return;
         next = k + 1 == count ? 0 : k + 1;
         // A repeated name keeps its first value, as FindAttr finds it.
         if (!((found >> k) & 1u)) {
             found |= uint32_t(1) << k;
             values[k] = a[i].value;
         }
+    };
+    // Positions in ascending order, so the first of a repeated name is met first.
+    uint64_t left = n >= 64 ? among : among & ((uint64_t(1) << n) - 1);
+    while (left && found != all) {
+        tryAttr(static_cast<size_t>(__builtin_ctzll(left)));
+        left &= left - 1;
     }
+    for (size_t i = 64; i < n && found != all; ++i) tryAttr(i);
 }
 
 bool FlatScanner::Scan(char* text, size_t size) {
@@ -228,7 +235,9 @@ bool FlatScanner::Read(char* text, size_t size, bool firstOnly, size_t& used) {
                 while (p < end && (Of(k, *p) & kSpace)) ++p;
                 if (p == end) return false;
                 if (Of(k, *p) & kStart) {
-                    FlatAttr a;
+                    // Filled in place: a record built aside and copied in
+                    // whole makes the copy wait on its last field's store.
+                    FlatAttr& a = attrs_.emplace_back();
                     a.name = p;
                     while (p < end && (Of(k, *p) & kName)) ++p;
                     if (p == end || (Of(k, *p) & kHigh)) return false;
@@ -257,7 +266,6 @@ bool FlatScanner::Read(char* text, size_t size, bool firstOnly, size_t& used) {
                     // The parser refuses a name straight after a value.
                     if (p < end && (Of(k, *p) & (kStart | kHigh))) return false;
                     if (entity) a.valueLen |= kEntityBit;
-                    attrs_.push_back(a);
                 } else if (*p == '/') {
                     if (++p == end || *p != '>') return false;
                     ++p;

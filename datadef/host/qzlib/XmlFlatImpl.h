@@ -63,8 +63,12 @@ public:
     const char* FindAttr(const char* name) const;
     // FindAttr for every name of `set` in one pass over the attributes:
     // values[k] is what FindAttr(names[k]) gives. Each attribute is tried
-    // against the name after the last one found first.
-    void FindAttrs(const FlatNameSet& set, const char** values) const;
+    // against the name after the last one found first. Only the attributes at
+    // the positions whose bit is set in `among` are looked at (positions from
+    // 64 on always are): a reader that has already taken the others passes
+    // the rest.
+    void FindAttrs(const FlatNameSet& set, const char** values,
+                   uint64_t among = ~uint64_t(0)) const;
     // XmlNode's GetAttr forms, with the same results.
     template <typename T>
     int GetAttr(const char* name, T& out) const {
