@@ -13,6 +13,12 @@
 #include <unordered_map>
 #include <vector>
 
+// <windows.h> (its common dialogs) makes GetSaveFileName a macro; it is set
+// aside here, and the A and W names it gives forward to the member (see
+// Platform.h).
+#pragma push_macro("GetSaveFileName")
+#undef GetSaveFileName
+
 class CSongInfoBase;
 class CSongListMgr;
 // Opaque weak handle to a play list; the handle table of the manager gives it
@@ -334,6 +340,10 @@ public:
     // The list file's name made from the full name ("a-b-c.pl", GBK); "" for
     // a list without a full name.
     std::string GetSaveFileName();
+#ifdef _WIN32
+    std::string GetSaveFileNameA() { return GetSaveFileName(); }  // as GetSaveFileName
+    std::string GetSaveFileNameW() { return GetSaveFileName(); }  // as GetSaveFileName
+#endif
     // Deletes the list's file in `folder`; nothing for an empty folder or a
     // list without a file name. Not reported.
     void DeleteListFile(const std::string& folder);
@@ -555,3 +565,5 @@ private:
     // search (datadef/list/SearchText.h); never copied.
     ListSearchIndex* searchIndex = nullptr;
 };
+
+#pragma pop_macro("GetSaveFileName")

@@ -170,9 +170,10 @@ private:
     Env* target_;
 };
 
-// The system's environment (POSIX, or Win32 on Windows).
+// The system's environment (POSIX, or Win32 on Windows); the library's own,
+// never freed.
 QZDATADEF_API Env* DefaultEnv();
-// The environment in use (DefaultEnv() unless replaced).
+// The environment in use (DefaultEnv() unless replaced); not the caller's.
 QZDATADEF_API Env* CurrentEnv();
 // Replaces the environment in use; null restores the default. Not owned. Meant
 // for tests: swap it while no other thread is doing file work.
@@ -334,8 +335,8 @@ QZDATADEF_API void SetTraceSink(TraceSink sink);
 // Text helpers with the behaviour the library fixes.
 
 // First occurrence of `needle` in `hay`, both GBK; never matches starting in
-// the middle of a double-byte character. Null when absent (an empty needle
-// matches at hay).
+// the middle of a double-byte character. A pointer into `hay`; null when
+// absent (an empty needle matches at hay).
 QZDATADEF_API const char* MbsStr(const char* hay, const char* needle);
 // Byte-wise A-Z -> a-z over every byte, as a plain byte-wise lowering does
 // (a trail byte in A-Z is lowered too); every other byte kept.
@@ -385,7 +386,8 @@ public:
 };
 
 // Binds an open file to `port` (replacing an earlier binding); false for a
-// negative descriptor or a null port.
+// negative descriptor or a null port. The port is not owned: it must stay
+// until UnbindIoCompletionPort(port).
 QZDATADEF_API bool BindIoCompletionPort(int fd, IoCompletionPort* port);
 // Ends the binding of every file bound to `port`; a port calls it before it
 // goes away. Waits for a PostRead to the port that is under way.
