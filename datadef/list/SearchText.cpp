@@ -91,7 +91,15 @@ void ListSearchIndex::AddMade(const std::string& text, int f) {
     letters[kPinyinBufferSize - 1] = '\0';
     full[kPinyinBufferSize - 1] = '\0';
     const size_t count = std::strlen(letters);
-    initials.append(letters, count + 1);
+    // Where every unit's reading is one letter (Latin text) the initials are
+    // the pinyin and every place is a syllable start: whatever the initials
+    // hold, the pinyin holds where it counts. Such a field keeps no initials,
+    // and the initials scan skips its bytes.
+    bool initialsArePinyin = others.size() == othersAt.back() && count < static_cast<size_t>(kMaxOffsets) &&
+                             std::strcmp(letters, full) == 0;
+    for (size_t i = 0; i < count && initialsArePinyin; ++i) initialsArePinyin = found[i] == static_cast<int>(i);
+    initials.append(letters, initialsArePinyin ? 0 : count);
+    initials.push_back('\0');
     initialsAt.push_back(End(initials));
     for (size_t i = 0; i < std::min(count, static_cast<size_t>(kMaxOffsets)); ++i)
         offsets.push_back(static_cast<uint16_t>(found[i]));

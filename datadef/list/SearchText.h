@@ -41,7 +41,10 @@ struct ListSearchIndex {
     std::string sources;                      // the texts the entries were made from
     std::vector<uint32_t> sourceAt;
     // Lowered text up to its first NUL, initials, full pinyin: each field ends
-    // with a NUL, so no substring found in a buffer spans two fields.
+    // with a NUL, so no substring found in a buffer spans two fields. A field
+    // whose initials are its pinyin letter for letter, with a syllable at each
+    // letter and no other readings, keeps empty initials: the pinyin finds
+    // what they would.
     std::string lowered, initials, pinyin;
     std::vector<uint32_t> loweredAt, initialsAt, pinyinAt;
     // Syllable starts in each field's pinyin, ascending, one per initial. They

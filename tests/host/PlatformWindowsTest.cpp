@@ -54,10 +54,21 @@ TEST(PlatformWindows, AFileBeingReadCanBeRenamedButNotReplaced) {
     TempDir dir;
     const std::string a = dir.file("a.xml");
     ASSERT_TRUE(QP::WriteFileAtomic(a, "hello"));
-    const int reader = QP::OpenFile(a, QP::kOpenRead);
+    // A reader that lets go soon: the replace waits for it.
+    int reader = QP::OpenFile(a, QP::kOpenRead);
     ASSERT_GE(reader, 0);
-    // The system refuses to replace a file another handle holds open; the
-    // save fails cleanly: the old file stays, no temporary file is left.
+    std::thread closer([reader] {
+        ::Sleep(150);
+        QP::CloseFile(reader);
+    });
+    EXPECT_TRUE(QP::WriteFileAtomic(a, "soon"));
+    closer.join();
+    EXPECT_EQ(Read(a), "soon");
+    ASSERT_TRUE(QP::WriteFileAtomic(a, "hello"));
+    reader = QP::OpenFile(a, QP::kOpenRead);
+    ASSERT_GE(reader, 0);
+    // One that keeps it open: the save fails cleanly: the old file stays, no
+    // temporary file is left.
     errno = 0;
     EXPECT_FALSE(QP::WriteFileAtomic(a, "second"));
     EXPECT_EQ(errno, EACCES);

@@ -20,6 +20,10 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr size_t kPlainPathLimit = MAX_PATH - 12;
 // The folder lock's byte (see FolderLock.h): far beyond any content.
 constexpr DWORD kLockOffsetHigh = 0x40000000u;
+// A replace refused because the file is open is tried again this often, for
+// about a second in all.
+constexpr int kReplaceAttempts = 50;
+constexpr DWORD kReplaceRetryMs = 20;
 constexpr LONG kStatusDeletePending = static_cast<LONG>(0xC0000056u);
 
 // The NT status behind the last error: CreateFileW reports a file that is
@@ -283,10 +287,21 @@ int Env::Close(int fd) { return ::CloseHandle(HandleOf(fd)) ? 0 : FailFromLastEr
 int Env::Rename(const char* from, const char* to) {
     std::wstring wfrom, wto;
     if (!WidePath(from, wfrom) || !WidePath(to, wto)) return -1;
-    return ::MoveFileExW(wfrom.c_str(), wto.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-               ? 0
-               : FailFromLastError();
+    // The system refuses to replace a file that another handle holds open (a
+    // reader, a virus scanner, an indexer); such holders let go soon, so the
+    // replace is tried again for a while before it fails.
+    for (int attempt = 0;; ++attempt) {
+        if (::MoveFileExW(wfrom.c_str(), wto.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return 0;
+        const DWORD error = ::GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) ||
+            attempt == kReplaceAttempts) {
+            errno = ErrnoFromWin32(error);
+            return -1;
+        }
+        ::Sleep(kReplaceRetryMs);
+    }
 }
 
 int Env::RenameNoReplace(const char* from, const char* to) {
