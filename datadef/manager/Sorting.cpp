@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cctype>
 #include <clocale>
+#if !defined(_WIN32)
 #include <langinfo.h>
 #include <locale.h>
+#endif
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,7 +135,11 @@ bool PlainCollation() {
     std::memcpy(&rules, &item, sizeof rules);
     return rules == 0;
 #else
+#if !defined(_WIN32)
+    // A thread locale of its own: not known to be plain. (On Windows the
+    // query below already tells the calling thread's locale.)
     if (uselocale(static_cast<locale_t>(0)) != LC_GLOBAL_LOCALE) return false;
+#endif
     const char* name = std::setlocale(LC_COLLATE, nullptr);
     return name && (std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0);
 #endif

@@ -140,3 +140,26 @@ TEST(QzDir, FoldersListingAndClearing) {
     EXPECT_EQ(Dir::IsExistFile(top), 0);
     EXPECT_EQ(Dir::MakeDir(""), 0);
 }
+
+// "*" takes any run, "?" one character (a double-byte one whole).
+TEST(QzDir, ClearDirWildcards) {
+    const std::vector<std::string> names = {"a.txt", "ab.txt", "b.pl", "\xd6\xdc.txt", "x.tx"};
+    // Listed in byte order.
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"?.txt", {"ab.txt", "b.pl", "x.tx"}},
+        {"a*", {"b.pl", "x.tx", "\xd6\xdc.txt"}},
+        {"*.t?t", {"b.pl", "x.tx"}},
+        {"*b*t", {"a.txt", "b.pl", "x.tx", "\xd6\xdc.txt"}},
+        {"b.pl", {"a.txt", "ab.txt", "x.tx", "\xd6\xdc.txt"}},
+        {"*", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        qztest::TempDir dir;
+        for (const std::string& name : names) ASSERT_TRUE(QzPlatform::WriteFileAtomic(dir.path() + name, "x"));
+        EXPECT_EQ(Dir::ClearDir(dir.path(), c.first), 1);
+        std::vector<std::string> dirs, files;
+        ASSERT_EQ(Dir::FindDirAndFile(dirs, files, dir.path(), {}, 0), 1);
+        EXPECT_EQ(files, c.second);
+    }
+}

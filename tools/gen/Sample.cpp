@@ -47,7 +47,11 @@ int32_t Day(const std::string& ymd) {
     tm.tm_year -= 1900;
     tm.tm_mon -= 1;
     tm.tm_hour = 20;
+#if defined(_WIN32)
+    return static_cast<int32_t>(_mkgmtime(&tm));
+#else
     return static_cast<int32_t>(timegm(&tm));
+#endif
 }
 
 // A stable signature for a resource id, so that the same id gives the same sign.

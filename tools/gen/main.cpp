@@ -5,12 +5,19 @@
 
 #include "FolderGen.h"
 
-#include <sys/stat.h>
+#if defined(_WIN32)
+#include <windows.h>
+#include <shellapi.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace {
 
@@ -29,22 +36,35 @@ int Usage() {
     return 2;
 }
 
-bool IsFile(const char* path) {
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+bool IsFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::u8path(path), ec);
+}
+
+// The folder of this program (UTF-8, ending with a separator), or "".
+std::string ProgramFolder() {
+#if defined(_WIN32)
+    wchar_t self[4096];
+    const DWORD n = ::GetModuleFileNameW(nullptr, self, 4096);
+    if (n == 0 || n >= 4096) return "";
+    const std::string path = std::filesystem::path(std::wstring(self, n)).u8string();
+#else
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "";
+    const std::string path(self, static_cast<size_t>(n));
+#endif
+    return path.substr(0, path.find_last_of("/\\") + 1);
 }
 
 // The description an installed qzgen was installed with (found from the
 // program's own folder); in a build tree, the source tree's.
 std::string DefaultDescription() {
 #ifdef QZGEN_SAMPLE_INSTALLED
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        std::string dir(self, static_cast<size_t>(n));
-        dir = dir.substr(0, dir.rfind('/') + 1);
+    const std::string dir = ProgramFolder();
+    if (!dir.empty()) {
         const std::string installed = dir + QZGEN_SAMPLE_INSTALLED;
-        if (IsFile(installed.c_str())) return installed;
+        if (IsFile(installed)) return installed;
     }
 #endif
 #ifdef QZGEN_SAMPLE_SOURCE
@@ -59,9 +79,36 @@ bool Number(const char* text, long& out) {
     return end && *end == '\0' && out >= 0 && out <= 100000000;
 }
 
+// The arguments as UTF-8: on Windows from the wide command line (the narrow
+// one holds only what the ANSI code page can).
+std::vector<std::string> Arguments(int argc, char** argv) {
+#if defined(_WIN32)
+    int count = 0;
+    if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
+        std::vector<std::string> args;
+        for (int i = 0; i < count; ++i) args.push_back(std::filesystem::path(wide[i]).u8string());
+        ::LocalFree(wide);
+        return args;
+    }
+#endif
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+int Run(int argc, char** argv);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<std::string> args = Arguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& a : args) pointers.push_back(&a[0]);
+    pointers.push_back(nullptr);
+    return Run(static_cast<int>(args.size()), pointers.data());
+}
+
+namespace {
+
+int Run(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string mode = argv[1];
     if (mode == "-h" || mode == "--help" || mode == "help") {
@@ -110,3 +157,5 @@ int main(int argc, char** argv) {
     }
     return Usage();
 }
+
+}  // namespace

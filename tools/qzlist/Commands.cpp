@@ -4,10 +4,9 @@
 #include "Format.h"
 #include "PlaylistFiles.h"
 #include "Stdio.h"
+#include "System.h"
 #include "Text.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -164,11 +163,8 @@ std::string KnownExtensions() {
 // Absolute path for a file the user named; the library keeps the path as the
 // song's local resource.
 std::string AbsolutePath(const std::string& path) {
-    char* real = realpath(path.c_str(), nullptr);
-    if (!real) return path;
-    std::string out(real);
-    std::free(real);
-    return out;
+    const std::string real = sys::RealPath(path);
+    return real.empty() ? path : real;
 }
 
 // ---------------------------------------------------------------------------
@@ -406,7 +402,7 @@ int CmdSort(Session& s, Args& a) {
     s.OpenForChange();
     CSongListBase* list = SongList(s, name);
     s.folder.RequireOwnFile(list);
-    if (type == SongSortRandom) std::srand(static_cast<unsigned>(std::time(nullptr) ^ getpid()));
+    if (type == SongSortRandom) std::srand(static_cast<unsigned>(std::time(nullptr) ^ sys::ProcessId()));
     int asc = 1;
     const int ok = up || down ? s.folder.Mgr().SortSongInfosInSpecialArea(list, type, up ? 1 : 0, 0, 0)
                               : s.folder.Mgr().SortSongInfos(list, type, asc, toDefault ? 1 : 0);
@@ -442,7 +438,7 @@ int CmdShuffle(Session& s, Args& a) {
     // The library shuffles with the C library's rand(); seed it so that runs differ
     // (or repeat, with --seed).
     std::srand(seeded ? static_cast<unsigned>(ToInt(seed, "seed"))
-                      : static_cast<unsigned>(std::time(nullptr) ^ getpid()));
+                      : static_cast<unsigned>(std::time(nullptr) ^ sys::ProcessId()));
     return Reorder(s, name, SongSortRandom);
 }
 
@@ -879,11 +875,9 @@ std::string ArchivePath(Session& s, const std::string& archive) {
     std::string folder;
     if (!QzLib::Dir::GetFilePath(gbk, folder)) folder = "./";
     if (!QzPlatform::IsDirectory(folder)) throw Error("no such folder: " + ToUtf8(folder));
-    char* realFolder = realpath(ToUtf8(folder).c_str(), nullptr);
-    char* realLists = realpath(ToUtf8(s.folder.Dir()).c_str(), nullptr);
-    const bool inside = realFolder && realLists && std::string(realFolder) == std::string(realLists);
-    std::free(realFolder);
-    std::free(realLists);
+    const std::string realFolder = sys::RealPath(ToUtf8(folder));
+    const std::string realLists = sys::RealPath(ToUtf8(s.folder.Dir()));
+    const bool inside = !realFolder.empty() && realFolder == realLists;
     if (inside)
         throw Error("keep the archive outside the play-list folder: renewing empties that folder");
     return gbk;

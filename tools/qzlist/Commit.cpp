@@ -1,11 +1,9 @@
 #include "Commit.h"
 
+#include "System.h"
 #include "Text.h"
 
 #include "datadef/QzDataDef.h"
-
-#include <signal.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,45 +14,6 @@
 
 namespace qzlist {
 namespace {
-
-const int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP};
-volatile sig_atomic_t g_holding = 0;
-volatile sig_atomic_t g_pending = 0;
-int g_deferred = 0;
-char g_lockFile[4096];  // native path of the writer lock we hold, or ""
-
-extern "C" void OnSignal(int sig) {
-    if (g_holding) {
-        g_pending = sig;
-        return;
-    }
-    // Cut off before anything moved: nothing to finish, only the lock file to
-    // take along. unlink(2) and raise(3) are safe in a handler.
-    if (g_lockFile[0]) unlink(g_lockFile);
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-void InstallHandlers() {
-    static bool installed = false;
-    if (installed) return;
-    installed = true;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    for (int sig : kHeldSignals) {
-        struct sigaction old;
-        sigaction(sig, nullptr, &old);
-        // An ignored signal stays ignored (a background job, nohup).
-        if (old.sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
-    }
-}
-
-extern "C" void RaiseDeferred() {
-    std::fflush(nullptr);
-    raise(g_deferred);
-}
 
 // Name parts of what writers leave beside a file: the library's temporary
 // files (".NAME.qztmp.PID.N"), the tool's kept copies (".NAME.qzundo.PID").
@@ -67,7 +26,7 @@ std::string KeptCopyName(const std::string& path) {
     std::string folder, name;
     if (!QzLib::Dir::GetFilePath(path, folder)) folder.clear();
     QzLib::Dir::GetShortFileName(path, name);
-    return folder + "." + name + kKeptCopy + std::to_string(static_cast<long>(getpid()));
+    return folder + "." + name + kKeptCopy + std::to_string(sys::ProcessId());
 }
 
 bool EndsWith(const std::string& s, const char* tail) {
@@ -87,8 +46,8 @@ long PidAfter(const std::string& name, const char* marker) {
 }
 
 bool ProcessGone(long pid) {
-    if (pid <= 0 || pid == static_cast<long>(getpid())) return false;
-    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+    if (pid <= 0 || pid == sys::ProcessId()) return false;
+    return sys::ProcessGone(pid);
 }
 
 std::string g_ownWork;  // GBK
@@ -100,33 +59,6 @@ std::string Reason(int err) {
     return std::strerror(err);
 }
 
-SignalHold::SignalHold() {
-    InstallHandlers();
-    g_pending = 0;
-    g_holding = 1;
-}
-
-SignalHold::~SignalHold() {
-    g_holding = 0;
-    const int sig = g_pending;
-    if (sig == 0) return;
-    g_pending = 0;
-    std::fprintf(stderr, "qzlist: interrupted (%s); the change was finished first\n", strsignal(sig));
-    // The process ends as the signal would have ended it, once the folder's
-    // lock and working files are let go on the way out.
-    if (g_deferred == 0) std::atexit(RaiseDeferred);
-    g_deferred = sig;
-}
-
-void RemoveLockFileOnSignal(const std::string& nativePath) {
-    InstallHandlers();
-    if (nativePath.size() >= sizeof g_lockFile) return;
-    g_holding = 1;  // not while the path is half written
-    std::memcpy(g_lockFile, nativePath.c_str(), nativePath.size() + 1);
-    g_holding = 0;
-}
-
-void ForgetLockFile() { g_lockFile[0] = '\0'; }
 
 FileUndo::~FileUndo() { Commit(); }
 
@@ -143,7 +75,7 @@ void FileUndo::Keep(const std::string& path) {
     const std::string nativeCopy = QzPlatform::NativePath(copy);
     // A hard link costs neither time nor space; a file system without them
     // gets a copy.
-    if (link(native.c_str(), nativeCopy.c_str()) != 0) {
+    if (!sys::HardLink(native, nativeCopy)) {
         errno = 0;
         if (!QzPlatform::CopyFile(path, copy, true))
             throw Error("cannot keep a copy of " + ToUtf8(path) + " while it is replaced: " + Reason(errno) +
@@ -223,7 +155,7 @@ std::string OwnWorkFolder() {
         std::error_code rm;
         if (end && *end == '\0' && ProcessGone(pid)) std::filesystem::remove_all(it->path(), rm);
     }
-    const std::string own = base + kWorkPrefix + std::to_string(static_cast<long>(getpid())) + "/";
+    const std::string own = base + kWorkPrefix + std::to_string(sys::ProcessId()) + "/";
     std::filesystem::create_directories(QzPlatform::NativePath(own), ec);
     if (ec) return std::string();
     g_ownWork = own;
@@ -233,7 +165,7 @@ std::string OwnWorkFolder() {
 void RemoveOwnWorkFolder() {
     if (g_ownWork.empty()) return;
     std::error_code ec;
-    std::filesystem::remove_all(QzPlatform::NativePath(g_ownWork), ec);
+    std::filesystem::remove_all(std::filesystem::u8path(QzPlatform::NativePath(g_ownWork)), ec);
     g_ownWork.clear();
 }
 

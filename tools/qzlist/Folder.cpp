@@ -3,7 +3,6 @@
 #include "Loading.h"
 #include "Text.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>

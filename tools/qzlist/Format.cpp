@@ -1,4 +1,5 @@
 #include "Format.h"
+#include "System.h"
 
 #include "Text.h"
 
@@ -130,7 +131,7 @@ std::string AddDate(CSongInfoBase* s) {
     char date[16] = "-";
     const time_t t = s->GetAddTime();
     struct tm tm;
-    if (t > 0 && gmtime_r(&t, &tm)) std::strftime(date, sizeof date, "%Y-%m-%d", &tm);
+    if (t > 0 && sys::UtcTime(t, tm)) std::strftime(date, sizeof date, "%Y-%m-%d", &tm);
     return date;
 }
 

@@ -1,15 +1,15 @@
 #include "Progress.h"
+#include "System.h"
 
 #include "Text.h"
 
-#include <unistd.h>
 
 #include <cstdio>
 
 namespace qzlist {
 
 Progress::Progress(bool enabled, size_t total)
-    : enabled_(enabled), tty_(isatty(STDERR_FILENO) == 1), total_(total),
+    : enabled_(enabled), tty_(sys::IsTerminal(stderr)), total_(total),
       start_(std::chrono::steady_clock::now()) {}
 
 void Progress::Step(const std::string& name, size_t songs) {

@@ -1,9 +1,7 @@
 #include "Stdio.h"
 
+#include "System.h"
 #include "Text.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,73 +13,56 @@ namespace {
 
 std::string Reason() { return std::strerror(errno); }
 
-// Writes all of `n` bytes; false on an error.
-bool WriteAll(int fd, const char* data, size_t n) {
-    while (n > 0) {
-        const ssize_t w = write(fd, data, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        data += w;
-        n -= static_cast<size_t>(w);
+// Copies `from` to `to` to the end; false (errno set) on a write error, true
+// with `readFailed` set on a read error.
+bool Copy(std::FILE* from, std::FILE* to, bool& readFailed) {
+    char buf[65536];
+    readFailed = false;
+    for (;;) {
+        const size_t n = std::fread(buf, 1, sizeof buf, from);
+        if (n > 0 && std::fwrite(buf, 1, n, to) != n) return false;
+        if (n < sizeof buf) {
+            readFailed = std::ferror(from) != 0;
+            return true;
+        }
     }
-    return true;
 }
 
 }  // namespace
 
 ScratchFile::ScratchFile() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qzlist-XXXXXX";
-    const int fd = mkstemp(&pattern[0]);
-    if (fd < 0) throw Error("cannot make a scratch file in " + pattern.substr(0, pattern.rfind('/')) + ": " + Reason());
-    close(fd);
-    path_ = pattern;
+    std::string folder;
+    path_ = sys::MakeScratchFile(folder);
+    if (path_.empty()) throw Error("cannot make a scratch file in " + folder + ": " + Reason());
 }
 
 ScratchFile::~ScratchFile() {
-    unlink(path_.c_str());
+    sys::RemoveFile(path_);
     // The library writes through "<path>.temp"; never leave one behind.
-    unlink((path_ + ".temp").c_str());
+    sys::RemoveFile(path_ + ".temp");
 }
 
 void ScratchFile::FillFromStdin() {
-    const int out = open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (out < 0) throw Error("cannot write the scratch file " + path_ + ": " + Reason());
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const std::string why = Reason();
-            close(out);
-            throw Error("cannot read standard input: " + why);
-        }
-        if (n == 0) break;
-        if (!WriteAll(out, buf, static_cast<size_t>(n))) {
-            const std::string why = Reason();
-            close(out);
-            throw Error("cannot write the scratch file " + path_ + ": " + why);
-        }
+    std::FILE* out = sys::OpenFile(path_, "wb");
+    if (!out) throw Error("cannot write the scratch file " + path_ + ": " + Reason());
+    bool readFailed = false;
+    const bool written = Copy(stdin, out, readFailed);
+    const std::string why = Reason();
+    if (std::fclose(out) != 0 || !written) {
+        throw Error("cannot write the scratch file " + path_ + ": " + (written ? Reason() : why));
     }
-    if (close(out) != 0) throw Error("cannot write the scratch file " + path_ + ": " + Reason());
+    if (readFailed) throw Error("cannot read standard input: " + why);
 }
 
 void ScratchFile::SendToStdout() {
     FlushOutput();
-    const int in = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) throw Error("cannot read the scratch file " + path_ + ": " + Reason());
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        if (!WriteAll(STDOUT_FILENO, buf, static_cast<size_t>(n))) {
-            const std::string why = Reason();
-            close(in);
-            throw Error("cannot write the output: " + why);
-        }
-    }
-    close(in);
+    std::FILE* in = sys::OpenFile(path_, "rb");
+    if (!in) throw Error("cannot read the scratch file " + path_ + ": " + Reason());
+    bool readFailed = false;
+    const bool written = Copy(in, stdout, readFailed) && std::fflush(stdout) == 0;
+    const std::string why = Reason();
+    std::fclose(in);
+    if (!written) throw Error("cannot write the output: " + why);
 }
 
 }  // namespace qzlist

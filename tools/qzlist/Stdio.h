@@ -10,7 +10,8 @@ namespace qzlist {
 
 class ScratchFile {
 public:
-    // An empty scratch file in the temporary folder ($TMPDIR, else /tmp).
+    // An empty scratch file in the temporary folder ($TMPDIR, else /tmp; on
+    // Windows the user's temporary folder).
     // Throws Error when none can be made.
     ScratchFile();
     ~ScratchFile();  // removes it

@@ -3,14 +3,14 @@
 #include "Cli.h"
 #include "CommandTable.h"
 #include "Commands.h"
+#include "System.h"
 #include "Text.h"
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -68,10 +68,14 @@ int main(int argc, char** argv) {
     // Off a terminal, output is written in large blocks, flushed by
     // FlushOutput, which keeps the system's reason when a write fails.
     static char outBuffer[1 << 20];
-    if (!isatty(STDOUT_FILENO)) std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+    std::vector<std::string> args = qzlist::sys::StartProcess(argc, argv);
+    std::vector<char*> argPointers;
+    for (std::string& a : args) argPointers.push_back(&a[0]);
+    argPointers.push_back(nullptr);
+    if (!qzlist::sys::IsTerminal(stdout)) std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
     int code = qzlist::kExitOk;
     try {
-        code = Run(argc, argv);
+        code = Run(static_cast<int>(args.size()), argPointers.data());
     } catch (const qzlist::UsageError& e) {
         std::fprintf(stderr, "qzlist: %s (qzlist --help shows the commands)\n", e.what());
         code = qzlist::kExitUsage;

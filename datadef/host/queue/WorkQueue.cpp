@@ -1,17 +1,16 @@
 #include "datadef/host/queue/WorkQueue.h"
 
 #include "datadef/host/platform/Platform.h"
+#include "datadef/host/platform/PlatformImpl.h"
+#include "datadef/host/queue/WakeSignalImpl.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -25,6 +24,12 @@ struct Item {
 
 enum class State { Running, Stopping, Stopped };
 
+// Completion keys on the system port: a read, a read for the I/O threads to
+// perform (of a file the system would not take), or a thread told to leave.
+constexpr uintptr_t kReadKey = 1;
+constexpr uintptr_t kPerformKey = 2;
+constexpr uintptr_t kLeaveKey = 3;
+
 }  // namespace
 
 struct CWorkQueue::Impl : QzPlatform::IoCompletionPort {
@@ -37,6 +42,12 @@ struct CWorkQueue::Impl : QzPlatform::IoCompletionPort {
     std::deque<QzPlatform::OverlappedRequest> reads;
     bool workerBusy = false;
     int readsBusy = 0;
+    // Where the system has a completion port (Windows), reads of the files
+    // bound to the queue are real overlapped reads that complete there; the
+    // I/O threads wait on it. Elsewhere the I/O threads perform the reads.
+    QzPlatform::SystemCompletionPort systemPort;
+    std::unordered_set<int> systemFiles;  // associated with systemPort
+    int systemReads = 0;                  // started with the system, not yet completed
     bool shutdown = false;  // the threads leave
     State state = State::Running;
 
@@ -45,29 +56,19 @@ struct CWorkQueue::Impl : QzPlatform::IoCompletionPort {
     std::thread::id owner;
     std::thread worker;
     std::vector<std::thread> ioThreads;
-    // Readable while UI items wait (see GetWakeFd); -1 when none was had.
-    int wakeFd = -1;
+    // Raised while UI items wait (see GetWakeFd).
+    QzQueue::WakeSignal wakeSignal;
     std::function<void()> wake;  // guarded by mu
 
     // A UI item was queued onto an empty UI queue (under mu): returns the
     // wake-up to call once mu is released.
     std::function<void()> NoteUiItem() {
-        if (wakeFd >= 0) {
-            const uint64_t one = 1;
-            // A full counter is still readable; nothing to do on failure.
-            while (write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
-            }
-        }
+        wakeSignal.Raise();
         return wake;
     }
 
-    // Makes the descriptor unreadable (under mu, before the items are taken).
-    void DrainWake() {
-        if (wakeFd < 0) return;
-        uint64_t count;
-        while (read(wakeFd, &count, sizeof count) < 0 && errno == EINTR) {
-        }
-    }
+    // Lowers the signal (under mu, before the items are taken).
+    void DrainWake() { wakeSignal.Clear(); }
 
     void Run(const Item& item) {
         try {
@@ -94,25 +95,60 @@ struct CWorkQueue::Impl : QzPlatform::IoCompletionPort {
     }
 
     void IoLoop() {
-        std::unique_lock<std::mutex> lock(mu);
+        if (systemPort.IsOpen()) return SystemIoLoop();
         for (;;) {
-            changed.wait(lock, [this] { return shutdown || !reads.empty(); });
-            if (reads.empty()) return;
-            QzPlatform::OverlappedRequest request = reads.front();
-            reads.pop_front();
-            ++readsBusy;
-            lock.unlock();
-            Complete(request);
-            lock.lock();
-            --readsBusy;
+            {
+                std::unique_lock<std::mutex> lock(mu);
+                changed.wait(lock, [this] { return shutdown || !reads.empty(); });
+                if (reads.empty()) return;  // shut down
+            }
+            PerformOne();
+        }
+    }
+
+    // Takes the completions of the system's reads until told to leave.
+    void SystemIoLoop() {
+        for (;;) {
+            QzPlatform::SystemCompletionPort::Completion done;
+            if (!systemPort.Wait(QzPlatform::kInfinite, done)) return;  // the port failed
+            if (done.key == kLeaveKey) return;
+            if (done.key == kPerformKey) {
+                PerformOne();
+                continue;
+            }
+            QzPlatform::Overlapped* ov = done.overlapped;
+            // The block's status as PerformOverlappedRead leaves it: 0 or the
+            // errno, and the count.
+            ov->Internal = static_cast<uintptr_t>(done.error);
+            ov->InternalHigh = done.error ? 0 : done.bytes;
+            Report(ov, done.error ? 0 : done.bytes);
+            std::lock_guard<std::mutex> lock(mu);
+            --systemReads;
             changed.notify_all();
         }
     }
 
+    // One read of `reads`, as a thread of IoLoop performs it.
+    void PerformOne() {
+        std::unique_lock<std::mutex> lock(mu);
+        if (reads.empty()) return;
+        QzPlatform::OverlappedRequest request = reads.front();
+        reads.pop_front();
+        ++readsBusy;
+        lock.unlock();
+        Complete(request);
+        lock.lock();
+        --readsBusy;
+        changed.notify_all();
+    }
+
     void Complete(const QzPlatform::OverlappedRequest& request) {
-        uint32_t got = QzPlatform::PerformOverlappedRead(request);
+        Report(request.overlapped, QzPlatform::PerformOverlappedRead(request));
+    }
+
+    void Report(QzPlatform::Overlapped* ov, uint32_t got) {
         // The block leads the request record (its first member).
-        overlapped_read* read = reinterpret_cast<overlapped_read*>(request.overlapped);
+        overlapped_read* read = reinterpret_cast<overlapped_read*>(ov);
         read->bytesRead = got;
         if (read->callbackKind == 1 && read->callback) {
             try {
@@ -124,21 +160,37 @@ struct CWorkQueue::Impl : QzPlatform::IoCompletionPort {
     }
 
     bool PostRead(const QzPlatform::OverlappedRequest& request) override {
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            if (state == State::Stopped) return false;
+            if (!systemFiles.count(request.fd)) {
+                reads.push_back(request);
+                // The I/O threads wait on the system's port where there is one.
+                if (systemPort.IsOpen() && !systemPort.Post(kPerformKey, nullptr, 0)) {
+                    reads.pop_back();
+                    return false;
+                }
+                changed.notify_all();
+                return true;
+            }
+            // Counted before it starts: it may complete at once.
+            ++systemReads;
+        }
+        if (QzPlatform::StartSystemRead(request.fd, request.buffer, request.size, request.overlapped))
+            return true;
         std::lock_guard<std::mutex> lock(mu);
-        if (state == State::Stopped) return false;
-        reads.push_back(request);
+        --systemReads;
         changed.notify_all();
-        return true;
+        return false;
     }
 
     bool Idle() const {
         return workerItems.empty() && !workerBusy && reads.empty() && readsBusy == 0 &&
-               uiItems.empty();
+               systemReads == 0 && uiItems.empty();
     }
 };
 
 CWorkQueue::CWorkQueue(int ioThreads) : impl_(new Impl) {
-    impl_->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     impl_->context.stopEvent = &impl_->stopEvent;
     impl_->owner = std::this_thread::get_id();
     impl_->worker = std::thread([this] { impl_->WorkerLoop(); });
@@ -147,10 +199,7 @@ CWorkQueue::CWorkQueue(int ioThreads) : impl_(new Impl) {
         impl_->ioThreads.emplace_back([this] { impl_->IoLoop(); });
 }
 
-CWorkQueue::~CWorkQueue() {
-    Stop();
-    if (impl_->wakeFd >= 0) close(impl_->wakeFd);
-}
+CWorkQueue::~CWorkQueue() { Stop(); }
 
 const char* CWorkQueue::GetName() { return "CWorkQueue"; }
 
@@ -191,6 +240,7 @@ void CWorkQueue::Stop() {
         q.shutdown = true;
         q.changed.notify_all();
     }
+    for (size_t i = 0; i < q.ioThreads.size(); ++i) q.systemPort.Post(kLeaveKey, nullptr, 0);
     if (q.worker.joinable()) q.worker.join();
     for (std::thread& t : q.ioThreads)
         if (t.joinable()) t.join();
@@ -233,6 +283,13 @@ int32_t CWorkQueue::BindIoFile(void** cookie, int file, overlapped_read* request
         std::lock_guard<std::mutex> lock(impl_->mu);
         if (impl_->state == State::Stopped) return -1;
     }
+    // A file the system can read overlapped goes to the system's port (once
+    // associated, a file stays so: a second binding finds it there); its
+    // reads still pass PostRead, which starts them with the system.
+    if (file >= 0 && impl_->systemPort.IsOpen() && impl_->systemPort.Associate(file, kReadKey)) {
+        std::lock_guard<std::mutex> lock(impl_->mu);
+        impl_->systemFiles.insert(file);
+    }
     if (!QzPlatform::BindIoCompletionPort(file, impl_.get())) return -1;
     if (cookie) *cookie = this;
     return 0;
@@ -273,7 +330,7 @@ bool CWorkQueue::RunUntil(const std::function<bool()>& done, uint32_t timeoutMs)
     return done ? done() : false;
 }
 
-int CWorkQueue::GetWakeFd() { return impl_->wakeFd; }
+int CWorkQueue::GetWakeFd() { return impl_->wakeSignal.Handle(); }
 
 void CWorkQueue::SetWakeCallback(std::function<void()> wake) {
     std::lock_guard<std::mutex> lock(impl_->mu);

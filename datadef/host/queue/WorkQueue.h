@@ -13,8 +13,10 @@
 //     queue with RunPending() or RunUntil(). Stop() and the destructor belong
 //     there too.
 //   - one worker thread: runs target-0 items one after another, in order.
-//   - I/O completion threads: perform the overlapped reads started on files
-//     bound with BindIoFile (QzPlatform::ReadFileOverlapped), set the
+//   - I/O completion threads: complete the overlapped reads started on files
+//     bound with BindIoFile (QzPlatform::ReadFileOverlapped). On Windows the
+//     reads are the system's own, on an I/O completion port the threads wait
+//     on; elsewhere the threads perform them. They set the
 //     request's bytesRead (and the status in its Overlapped block: 0, or the
 //     errno of a failed read) and call the request's callback with the
 //     queue's work_context. Completions may run on several threads at once.
@@ -93,9 +95,12 @@ public:
     // A descriptor for the loop to watch for reading (poll/epoll, a GLib
     // watch, a QSocketNotifier): it becomes readable when a UI item is queued
     // and RunPending() (or RunUntil) makes it unreadable again before it runs
-    // the items, so an item queued meanwhile makes it readable anew. The
-    // queue owns it: never read, write or close it. -1 when the system gave
-    // no descriptor.
+    // the items, so an item queued meanwhile makes it readable anew. On
+    // Windows it is the value of a manual-reset event's HANDLE, signaled and
+    // reset in the same way: wait on
+    // reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd)) with
+    // MsgWaitForMultipleObjects or the like. The queue owns it: never read,
+    // write, set or close it. -1 when the system gave none.
     int GetWakeFd();
     // `wake` is called each time a UI item is queued while no other waits,
     // on the thread that queues it (the worker, a completion thread, or any

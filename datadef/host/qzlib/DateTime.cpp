@@ -1,14 +1,21 @@
 #include "datadef/host/qzlib/DateTime.h"
-
-#include <ctime>
+#include "datadef/host/qzlib/DateTimeImpl.h"
 
 namespace QzLib {
 namespace Time {
 
+bool ToLocalTime(std::time_t t, std::tm& out) {
+#if defined(_WIN32)
+    return localtime_s(&out, &t) == 0;
+#else
+    return localtime_r(&t, &out) != nullptr;
+#endif
+}
+
 DateTime::DateTime() {
     std::time_t now = std::time(nullptr);
     struct tm local;
-    if (!localtime_r(&now, &local)) return;
+    if (!ToLocalTime(now, local)) return;
     year_ = static_cast<uint16_t>(local.tm_year + 1900);
     month_ = static_cast<uint16_t>(local.tm_mon + 1);
     day_ = static_cast<uint16_t>(local.tm_mday);

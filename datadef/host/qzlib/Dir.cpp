@@ -1,9 +1,8 @@
 #include "datadef/host/qzlib/Dir.h"
+#include "datadef/host/qzlib/DirImpl.h"
 
 #include "datadef/host/platform/FolderLock.h"
 #include "datadef/host/platform/Platform.h"
-
-#include <fnmatch.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -53,24 +52,6 @@ std::string ShortName(const std::string& path) {
     return last == std::string::npos ? path : path.substr(last + 1);
 }
 
-std::string DataHome() {
-    auto fromEnv = [](const char* name) -> std::string {
-        const char* value = std::getenv(name);
-        if (!value || !*value) return std::string();
-        std::string gbk;
-        // The environment is UTF-8; our paths are GBK.
-        if (!QzPlatform::Utf8ToGbk(value, gbk)) gbk = value;
-        return gbk;
-    };
-    std::string home = fromEnv("QZDATA_HOME");
-    if (!home.empty()) return WithSeparator(home);
-    std::string xdg = fromEnv("XDG_DATA_HOME");
-    if (!xdg.empty()) return WithSeparator(xdg) + "qzdata/";
-    std::string user = fromEnv("HOME");
-    if (user.empty()) user = "/tmp";
-    return WithSeparator(user) + ".local/share/qzdata/";
-}
-
 std::mutex g_pathLock;
 std::map<int, std::string>& SetPaths() {
     static std::map<int, std::string> paths;
@@ -90,7 +71,71 @@ bool ExtensionMatches(const std::string& name, const std::vector<std::string>& f
     return false;
 }
 
+// `name` against a wildcard: "*" stands for any run of characters, "?" for
+// one character (a double-byte one whole); every other byte for itself.
+bool WildcardMatches(const char* pattern, const char* name) {
+    const char* starAt = nullptr;  // just after the last "*" seen
+    const char* resumeAt = nullptr;
+    auto step = [](const char* p) {
+        return IsLead(static_cast<unsigned char>(*p)) && p[1] != '\0' ? p + 2 : p + 1;
+    };
+    while (*name) {
+        if (*pattern == '*') {
+            starAt = ++pattern;
+            resumeAt = name;
+        } else if (*pattern == '?') {
+            ++pattern;
+            name = step(name);
+        } else if (*pattern != '\0' && *pattern == *name) {
+            ++pattern;
+            ++name;
+        } else if (starAt) {
+            // Let the last "*" take one more character, and try again.
+            pattern = starAt;
+            name = resumeAt = step(resumeAt);
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == '\0';
+}
+
 }  // namespace
+
+std::string DataHome() {
+#if defined(_WIN32)
+    auto fromEnv = [](const wchar_t* name) -> std::string {
+        const wchar_t* value = _wgetenv(name);
+        if (!value || !*value) return std::string();
+        std::u16string wide(reinterpret_cast<const char16_t*>(value));
+        std::string gbk;
+        return QzPlatform::Utf16ToGbk(wide, gbk) ? gbk : std::string();
+    };
+    std::string home = fromEnv(L"QZDATA_HOME");
+    if (!home.empty()) return WithSeparator(home);
+    // The per-user, per-machine folder of Windows programs.
+    std::string local = fromEnv(L"LOCALAPPDATA");
+    if (local.empty()) local = fromEnv(L"TEMP");
+    return WithSeparator(local) + "qzdata\\";
+#else
+    auto fromEnv = [](const char* name) -> std::string {
+        const char* value = std::getenv(name);
+        if (!value || !*value) return std::string();
+        std::string gbk;
+        // The environment is UTF-8; our paths are GBK.
+        if (!QzPlatform::Utf8ToGbk(value, gbk)) gbk = value;
+        return gbk;
+    };
+    std::string home = fromEnv("QZDATA_HOME");
+    if (!home.empty()) return WithSeparator(home);
+    std::string xdg = fromEnv("XDG_DATA_HOME");
+    if (!xdg.empty()) return WithSeparator(xdg) + "qzdata/";
+    std::string user = fromEnv("HOME");
+    if (user.empty()) user = "/tmp";
+    return WithSeparator(user) + ".local/share/qzdata/";
+#endif
+}
 
 int GetQzPath(int pathType, std::string& out) {
     out.clear();
@@ -103,8 +148,9 @@ int GetQzPath(int pathType, std::string& out) {
         }
     }
     std::string folder;
-    if (pathType == Path_PlayList) folder = DataHome() + "playlist/";
-    else if (pathType == Path_Work) folder = DataHome() + "work/";
+    const std::string home = DataHome();
+    if (pathType == Path_PlayList) folder = home + "playlist" + SeparatorOf(home);
+    else if (pathType == Path_Work) folder = home + "work" + SeparatorOf(home);
     else return 0;
     // No installer makes these folders here; the first caller does.
     MakeDir(folder);
@@ -195,7 +241,7 @@ int ClearDir(const std::string& path, const std::string& pattern) {
         // contents: emptying the folder (a renewal) must not let a second
         // writer in.
         if (entry.name == QzPlatform::FolderLock::FileName()) continue;
-        if (!pattern.empty() && fnmatch(pattern.c_str(), entry.name.c_str(), 0) != 0) continue;
+        if (!pattern.empty() && !WildcardMatches(pattern.c_str(), entry.name.c_str())) continue;
         std::string file = folder + entry.name;
         // Emptying the folder is the point: a read-only file goes too.
         if (QzPlatform::IsReadOnly(file)) QzPlatform::SetReadOnly(file, false);

@@ -19,8 +19,9 @@ constexpr Path_Type Path_Work = 100;      // root of working folders
 
 // The folder for a path type, ending with a separator; 0 (and `out` empty) for
 // a type that has none. Unless set, 118 is <data home>/playlist/ and 100 is
-// <data home>/work/, with <data home> $QZDATA_HOME, else $XDG_DATA_HOME/qzdata,
-// else ~/.local/share/qzdata; a default folder is created when first given.
+// <data home>/work/, with <data home> $QZDATA_HOME, else on Windows
+// %LOCALAPPDATA%\qzdata, elsewhere $XDG_DATA_HOME/qzdata, else
+// ~/.local/share/qzdata; a default folder is created when first given.
 QZDATADEF_API int GetQzPath(int pathType, std::string& out);
 // Sets the folder for a path type (a separator is added when missing); an
 // empty folder restores the default.

@@ -1,13 +1,12 @@
 #include "datadef/host/qzlog/Log.h"
 
 #include "datadef/host/platform/Platform.h"
+#include "datadef/host/qzlib/DateTimeImpl.h"
+#include "datadef/host/qzlib/DirImpl.h"
 #include "datadef/host/qzlib/StringUtility.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -17,22 +16,13 @@
 
 namespace {
 
-// Logging writes with plain POSIX calls, not through the platform seam: a
+// Logging writes through the system's own environment, not the one in use: a
 // test that makes file calls fail must still see the log lines of the failure.
+QzPlatform::Env& Files() { return *QzPlatform::DefaultEnv(); }
 
 std::string DefaultLogFolder() {
-    std::string home;
-    if (const char* q = std::getenv("QZDATA_HOME"); q && *q) {
-        home = q;
-    } else if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
-        home = std::string(x) + "/qzdata";
-    } else if (const char* h = std::getenv("HOME"); h && *h) {
-        home = std::string(h) + "/.local/share/qzdata";
-    } else {
-        home = "/tmp/qzdata";
-    }
-    if (home.back() != '/') home += '/';
-    return home + "log/";
+    const std::string home = QzLib::Dir::DataHome();
+    return home + "log" + home.back();
 }
 
 int LevelFromEnvironment() {
@@ -65,7 +55,7 @@ LogState& State() {
 std::string& Folder(LogState& st) {
     if (!st.folderSet) {
         st.folder = DefaultLogFolder();
-        st.nativeFolder = st.folder;  // from the environment: already native
+        st.nativeFolder = QzPlatform::NativePath(st.folder);
         st.folderSet = true;
     }
     return st.folder;
@@ -75,20 +65,24 @@ void MakeFolders(const std::string& native) {
     for (size_t pos = 1; pos <= native.size(); ++pos) {
         if (pos == native.size() || native[pos] == '/') {
             std::string part = native.substr(0, pos);
-            if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return;
+            // "C:" of a Windows path is no folder to make.
+            if (part.size() == 2 && part[1] == ':') continue;
+            if (Files().Mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return;
         }
     }
 }
 
 std::string TimeStamp() {
-    struct timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    struct tm local;
-    localtime_r(&ts.tv_sec, &local);
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t seconds = system_clock::to_time_t(now);
+    const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+    struct tm local = {};
+    QzLib::Time::ToLocalTime(seconds, local);
     char text[40];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<int>(ts.tv_nsec / 1000000));
+                  static_cast<int>(ms < 0 ? ms + 1000 : ms));
     return text;
 }
 
@@ -103,13 +97,13 @@ std::string OneLine(std::string text) {
 // kept, the full file just goes.
 void Rotate(const std::string& path, int keep) {
     if (keep <= 0) {
-        ::unlink(path.c_str());
+        Files().Unlink(path.c_str());
         return;
     }
-    ::unlink((path + "." + std::to_string(keep)).c_str());
+    Files().Unlink((path + "." + std::to_string(keep)).c_str());
     for (int n = keep - 1; n >= 1; --n)
-        ::rename((path + "." + std::to_string(n)).c_str(), (path + "." + std::to_string(n + 1)).c_str());
-    ::rename(path.c_str(), (path + ".1").c_str());
+        Files().Rename((path + "." + std::to_string(n)).c_str(), (path + "." + std::to_string(n + 1)).c_str());
+    Files().Rename(path.c_str(), (path + ".1").c_str());
 }
 
 void AppendLine(LogState& st, const std::string& fileName, const std::string& line) {
@@ -119,26 +113,27 @@ void AppendLine(LogState& st, const std::string& fileName, const std::string& li
         st.folderMade = true;
     }
     std::string path = st.nativeFolder + QzPlatform::NativePath(fileName);
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const uint32_t flags = QzPlatform::kOpenWrite | QzPlatform::kOpenAppend | QzPlatform::kOpenCreate;
+    int fd = Files().Open(path.c_str(), flags, 0644);
     if (fd < 0) return;
-    struct stat info;
-    if (st.maxBytes > 0 && ::fstat(fd, &info) == 0 && info.st_size > 0 &&
-        static_cast<uint64_t>(info.st_size) + line.size() > st.maxBytes) {
-        ::close(fd);
+    QzPlatform::FileInfo info;
+    if (st.maxBytes > 0 && Files().Fstat(fd, &info) == 0 && info.size > 0 &&
+        info.size + line.size() > st.maxBytes) {
+        Files().Close(fd);
         Rotate(path, st.keep);
-        fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        fd = Files().Open(path.c_str(), flags, 0644);
         if (fd < 0) return;
     }
     const char* p = line.data();
     size_t left = line.size();
     while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
+        const QzPlatform::IoCount n = Files().Write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         p += n;
         left -= static_cast<size_t>(n);
     }
-    ::close(fd);
+    Files().Close(fd);
 }
 
 }  // namespace

@@ -29,8 +29,8 @@ namespace QzLog {
 // The folder that logs go to (a GBK path; a separator is added when missing;
 // the folder is made when the first line is written). "" stops writing log
 // files (observers still hear every line). The default is <data home>/log/,
-// where data home is $QZDATA_HOME, else $XDG_DATA_HOME/qzdata, else
-// ~/.local/share/qzdata.
+// where data home is $QZDATA_HOME, else on Windows %LOCALAPPDATA%\qzdata,
+// elsewhere $XDG_DATA_HOME/qzdata, else ~/.local/share/qzdata.
 QZDATADEF_API void SetLogFolder(const std::string& folder);
 QZDATADEF_API std::string GetLogFolder();
 
