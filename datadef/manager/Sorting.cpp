@@ -7,6 +7,7 @@
 #include "datadef/song/NetResource.h"
 #include "datadef/song/Sign.h"
 #include "datadef/song/SongInfoBase.h"
+#include "datadef/host/qzlib/BytesImpl.h"
 
 #include <algorithm>
 #include <cctype>
@@ -195,23 +196,23 @@ struct KeyReader {
         case SongSortArtist:
         case SongSortAlbum: {
             const std::string* text = Text(song, sortType);
-            __builtin_prefetch(deep ? static_cast<const void*>(text->data()) : text);
+            QzLib::Prefetch(deep ? static_cast<const void*>(text->data()) : text);
             return;
         }
         case SongSortAddTime:
-            __builtin_prefetch(&song->addTime);
-            if (deep && song->cloudRes) __builtin_prefetch(song->cloudRes);
+            QzLib::Prefetch(&song->addTime);
+            if (deep && song->cloudRes) QzLib::Prefetch(song->cloudRes);
             return;
         case SongSortFileSize:
         case SongSortBps:
-            __builtin_prefetch(&song->localRes);
-            if (deep && song->localRes) __builtin_prefetch(song->localRes);
+            QzLib::Prefetch(&song->localRes);
+            if (deep && song->localRes) QzLib::Prefetch(song->localRes);
             return;
-        case SongSortPlayedTimes: __builtin_prefetch(&song->playedTimes); return;
-        case SongSortLastPlayTime: __builtin_prefetch(&song->lastPlayTime); return;
-        case SongSortCodeHighest: __builtin_prefetch(&song->codeHighest); return;
-        case SongSortDefault: __builtin_prefetch(&song->songDefaultIndex); return;
-        default: __builtin_prefetch(song); return;
+        case SongSortPlayedTimes: QzLib::Prefetch(&song->playedTimes); return;
+        case SongSortLastPlayTime: QzLib::Prefetch(&song->lastPlayTime); return;
+        case SongSortCodeHighest: QzLib::Prefetch(&song->codeHighest); return;
+        case SongSortDefault: QzLib::Prefetch(&song->songDefaultIndex); return;
+        default: QzLib::Prefetch(song); return;
         }
     }
     static void FetchAhead(CSongInfoBase* const* range, size_t i, size_t n, uint32_t sortType) {

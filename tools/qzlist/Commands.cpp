@@ -18,7 +18,6 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <strings.h>
 
 namespace qzlist {
 namespace {

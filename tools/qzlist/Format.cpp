@@ -4,10 +4,10 @@
 #include "Text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
-#include <strings.h>
 
 #include <vector>
 
@@ -215,6 +215,15 @@ void Say(const char* format, ...) {
     va_end(args);
 }
 
+// ASCII letters compared without case (sort type names are ASCII).
+static bool SameWord(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return i == a.size() && b[i] == '\0';
+}
+
 uint32_t ParseSortType(const std::string& text) {
     if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
         text.size() <= 2) {
@@ -222,8 +231,7 @@ uint32_t ParseSortType(const std::string& text) {
         if (n <= 15) return static_cast<uint32_t>(n);
     }
     for (uint32_t i = 0; i < 16; ++i)
-        if (strcasecmp(text.c_str(), kSortNames[i].name) == 0 ||
-            strcasecmp(text.c_str(), kSortNames[i].enumerator) == 0)
+        if (SameWord(text, kSortNames[i].name) || SameWord(text, kSortNames[i].enumerator))
             return i;
     std::string all;
     for (uint32_t i = 0; i < 16; ++i) all += (i ? ", " : "") + std::string(kSortNames[i].name);

@@ -79,6 +79,19 @@ inline unsigned LowestBit(unsigned mask) {
 #endif
 }
 
+inline unsigned LowestBit64(uint64_t mask) {
+#if defined(_MSC_VER) && defined(_WIN64)
+    unsigned long at;
+    _BitScanForward64(&at, mask);
+    return static_cast<unsigned>(at);
+#elif defined(_MSC_VER)
+    const uint32_t low = static_cast<uint32_t>(mask);
+    return low ? LowestBit(low) : 32 + LowestBit(static_cast<uint32_t>(mask >> 32));
+#else
+    return static_cast<unsigned>(__builtin_ctzll(mask));
+#endif
+}
+
 // Asks for the cache line of `p` ahead of its use: for reading, or for
 // writing.
 inline void Prefetch(const void* p) {

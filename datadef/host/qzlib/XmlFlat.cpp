@@ -152,7 +152,7 @@ void FlatElement::FindAttrs(const FlatNameSet& set, const char** values, uint64_
     // Positions in ascending order, so the first of a repeated name is met first.
     uint64_t left = n >= 64 ? among : among & ((uint64_t(1) << n) - 1);
     while (left && found != all) {
-        tryAttr(static_cast<size_t>(__builtin_ctzll(left)));
+        tryAttr(static_cast<size_t>(QzLib::LowestBit64(left)));
         left &= left - 1;
     }
     for (size_t i = 64; i < n && found != all; ++i) tryAttr(i);
