@@ -405,7 +405,14 @@ TEST_F(MainFileTest, FailedMainFileSaveKeepsPreviousFileAndStillWritesCdFile) {
     const std::string mainPath = dir.file("main.xml");
     ASSERT_EQ(1, mgr->SaveSongListMainFile(nullptr, mainPath));
     const std::string before = qztest::ReadFileBytes(mainPath);
-    const std::string cdBefore = qztest::ReadFileBytes(CSongListBase::GetCdListFilePath());
+    // The CD-list path is the library's (GBK, with a backslash): read it through the library.
+    const auto cdBytes = [] {
+        std::string bytes;
+        EXPECT_TRUE(QzPlatform::ReadWholeFile(CSongListBase::GetCdListFilePath(), bytes));
+        return bytes;
+    };
+    const std::string cdBefore = cdBytes();
+    ASSERT_FALSE(cdBefore.empty());
 
     CSongListBase* top = nullptr;
     ASSERT_EQ(1, mgr->GetSongList(kTop, top));
@@ -415,7 +422,7 @@ TEST_F(MainFileTest, FailedMainFileSaveKeepsPreviousFileAndStillWritesCdFile) {
     EXPECT_EQ(0, mgr->SaveSongListMainFile(nullptr, mainPath));
     QzPlatform::SetEnv(nullptr);
     EXPECT_EQ(before, qztest::ReadFileBytes(mainPath));
-    EXPECT_EQ(cdBefore, qztest::ReadFileBytes(CSongListBase::GetCdListFilePath()));
+    EXPECT_EQ(cdBefore, cdBytes());
 
     // The next save goes through.
     EXPECT_EQ(1, mgr->SaveSongListMainFile(nullptr, mainPath));
