@@ -137,6 +137,16 @@ TEST(ToolCli, VersionHelpAndExitCodes) {
     EXPECT_EQ(0, gen.status);
     EXPECT_TRUE(Has(gen.out, "usage: qzgen")) << gen.out;
     EXPECT_EQ(2, RunProgram(QZ_GEN_PATH, {"frobnicate"}, s.Root() + "home").status);
+    // Help after a mode is help, and an option is never taken for the folder.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"synthetic", "--help"}, {"synthetic", "-h"}, {"sample", "--help"}, {"synthetic", "x", "--help"}}) {
+        gen = RunProgram(QZ_GEN_PATH, args, s.Root() + "home");
+        EXPECT_EQ(0, gen.status) << args[1];
+        EXPECT_TRUE(Has(gen.out, "usage: qzgen")) << args[1];
+    }
+    EXPECT_EQ(2, RunProgram(QZ_GEN_PATH, {"synthetic", "-n", "1", "-m", "2"}, s.Root() + "home").status);
+    for (const char* made : {"--help", "-h", "x", "-n"})
+        EXPECT_FALSE(std::filesystem::exists(qztest::FsPath(s.Root() + "home/" + made))) << made;
 }
 
 // 20,000 songs step past 2038 in 32-bit add times; the generator must stay in

@@ -227,6 +227,23 @@ TEST(ToolSafety, ABackupHoldsTheCdListsSoThatRenewRestoresTheWholeFolder) {
             << entry.path();
 }
 
+TEST(ToolSafety, AFolderWithoutCdListsIsBackedUpAndRenewed) {
+    // qzgen without --cd: CDList/ holds only a CD-list main file naming no list.
+    Sample s;
+    const std::string lists = s.Root() + "nocd/", archive = s.Scratch() + "nocd.bak";
+    ASSERT_EQ(0, RunProgram(QZ_GEN_PATH, {"synthetic", lists, "-n", "2", "-m", "30"}, s.Home()).status);
+    ASSERT_TRUE(std::filesystem::exists(qztest::FsPath(lists + "CDList/播放列表.pl")));
+    const RunResult backup = s.Tool({lists, "backup", archive});
+    ASSERT_EQ(0, backup.status) << backup.err;
+    EXPECT_FALSE(std::filesystem::exists(qztest::FsPath(archive + ".cdlist")));
+
+    const auto before = Snapshot(lists);
+    std::filesystem::remove(qztest::FsPath(lists + "播放列表-列表组1-默认列表.pl"));
+    const RunResult renew = s.Tool({lists, "renew", archive});
+    ASSERT_EQ(0, renew.status) << renew.err;
+    EXPECT_EQ(before, Snapshot(lists));
+}
+
 TEST(ToolLog, TheLibrarysLogCanBeTurnedOffFromTheEnvironment) {
     Sample s;
     const std::string logs = s.Home() + "log/";

@@ -36,6 +36,11 @@ int Usage() {
     return 2;
 }
 
+int Help() {
+    std::fputs(kUsage, stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+}
+
 bool IsFile(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(std::filesystem::u8path(path), ec);
@@ -111,10 +116,14 @@ namespace {
 int Run(int argc, char** argv) {
     if (argc < 2) return Usage();
     const std::string mode = argv[1];
-    if (mode == "-h" || mode == "--help" || mode == "help") {
-        std::fputs(kUsage, stdout);
-        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    if (mode == "-h" || mode == "--help" || mode == "help") return Help();
+    // Help anywhere after the mode is help; and no option is ever taken for a
+    // folder to write into.
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-h" || a == "--help") return Help();
     }
+    if (argc >= 3 && argv[2][0] == '-') return Usage();
     std::string error;
     if (mode == "sample" && (argc == 3 || argc == 4)) {
         const std::string description = argc == 4 ? argv[2] : DefaultDescription();

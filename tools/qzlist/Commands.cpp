@@ -901,13 +901,23 @@ std::string BackupFailure(const std::string& mainFile, int err) {
     return Reason(err);
 }
 
+// Whether the CD-list main file names at least one list. The library writes
+// one that names none in every folder; it is no set to back up (the library
+// refuses an empty tree as invalid), and the library writes it again itself.
+bool HoldsCdLists(const std::string& cdMain) {
+    if (!QzPlatform::FileExists(cdMain)) return false;
+    QzLib::Xml::XmlNode doc("");
+    // One that cannot be read is handed to the library, which says why.
+    return !doc.LoadFile(cdMain) || !doc.IsValid() || !doc.FindChildren("pl").empty();
+}
+
 int CmdBackup(Session& s, Args& a) {
     const std::string archive = a.Take("archive path");
     a.Done();
     const std::string gbk = ArchivePath(s, archive);
     if (QzPlatform::IsDirectory(gbk)) throw Error(archive + " is a folder");
     const std::string cdMain = s.folder.CdMainPath();
-    const bool withCd = QzPlatform::FileExists(cdMain);
+    const bool withCd = HoldsCdLists(cdMain);
     const std::string cdDir = CSongListBase::GetCdListDirPath();
     const std::string what = Plural(CountListFiles(s.folder.Dir()), ".pl file", ".pl files") +
                              (withCd ? " and " + Plural(CountListFiles(cdDir), "CD-list file", "CD-list files") : "");
