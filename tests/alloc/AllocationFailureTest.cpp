@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <new>
@@ -94,7 +95,7 @@ namespace {
 
 // Counts the allocations of `fn` (run unarmed).
 long CountAllocations(const std::function<void()>& fn) {
-    tArmedAt = 1L << 62;
+    tArmedAt = std::numeric_limits<long>::max();  // long has 32 bits on Windows
     tCount = 0;
     fn();
     const long n = tCount;
@@ -174,13 +175,16 @@ protected:
                   << ": " << runs << " runs with a failed allocation" << std::endl;
     }
 
-    // Every file directly in the play-list folder, name -> bytes.
+    // Every file directly in the play-list folder, name -> bytes. The names
+    // are GBK, so the files are read by GBK path.
     std::map<std::string, std::string> Files() {
         std::vector<QzPlatform::DirEntry> entries;
         QzPlatform::ListFolder(dir.path(), entries);
         std::map<std::string, std::string> out;
-        for (const auto& e : entries)
-            if (!e.isDirectory) out[e.name] = qztest::ReadFileBytes(dir.path() + e.name);
+        for (const auto& e : entries) {
+            std::string bytes;
+            if (!e.isDirectory && QzPlatform::ReadWholeFile(dir.path() + e.name, bytes)) out[e.name] = bytes;
+        }
         return out;
     }
 
