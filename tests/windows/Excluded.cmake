@@ -25,3 +25,13 @@ set(QZ_WINDOWS_EXCLUDED_list
 set(QZ_WINDOWS_EXCLUDED_interchange
   InterchangeEncoding.CharactersBeyondGbkKeepTheirGb18030Form
 )
+
+# Cases slow under Wine (each fails every file call in turn, or starts and
+# kills child processes), each run as a test of its own beside the rest of
+# its executable: the whole Windows suite then keeps every core busy.
+set(QZ_WINDOWS_SPLIT_reliability
+  PersistFaults.MainFileSave
+  PersistFaults.Backup
+  PersistFaults.Renewal
+  CrashConsistency.*
+)
