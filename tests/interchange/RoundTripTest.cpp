@@ -92,6 +92,7 @@ TEST(InterchangeRoundTrip, EveryFormatReadsBackWhatItWrote) {
         ReadResult r = Read(tmp.file(c.file));
         ASSERT_TRUE(r.ok) << r.report.error;
         std::vector<SongView> expected = songs.Views();
+        for (SongView& v : expected) v.where = Resolved(v.where, tmp.path());
         // PLS has no album and no artist field: "Artist - Title" in its title
         // splits at the first " - ", so an artist holding one does not come back.
         if (!c.keepsAlbum) {
@@ -154,6 +155,7 @@ TEST(InterchangeRoundTrip, GbkM3uForOlderSoftware) {
     ASSERT_TRUE(r.ok);
     EXPECT_EQ("GB18030", r.report.encoding);
     std::vector<SongView> expected = songs.Views();
+    for (SongView& v : expected) v.where = Resolved(v.where, tmp.path());
     expected[0].album = "专辑?";
     EXPECT_EQ(expected, r.views);
 }
