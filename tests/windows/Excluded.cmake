@@ -19,6 +19,9 @@ set(QZ_WINDOWS_EXCLUDED_reliability
 )
 # Four-byte GB18030 text needs code page 54936, which Wine 8 lacks (it falls
 # back to 936); real Windows has it.
+set(QZ_WINDOWS_EXCLUDED_host
+  QzPinyin.FourByteGb18030Character
+)
 set(QZ_WINDOWS_EXCLUDED_list
   HitKey.PathsDifferingOnlyInLetterCaseShareAKey
 )
