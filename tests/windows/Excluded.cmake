@@ -27,4 +27,5 @@ set(QZ_WINDOWS_EXCLUDED_list
 )
 set(QZ_WINDOWS_EXCLUDED_interchange
   InterchangeEncoding.CharactersBeyondGbkKeepTheirGb18030Form
+  InterchangeRoundTrip.GbkM3uForOlderSoftware  # a song holding U+20000
 )
