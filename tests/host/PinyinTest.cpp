@@ -62,7 +62,6 @@ TEST(QzPinyin, NamesAndMixedText) {
         {"ＡＢ１", "ab1", "ab1", {0, 1, 2}},          // full-width forms
         {"周・杰", "zj", "zhoujie", {0, 4}},          // a symbol gives nothing
         {"〇", "l", "ling", {0}},
-        {"㐀周", "qz", "qiuzhou", {0, 3}},           // a four-byte GB18030 character
         {"", "", "", {}},
     };
     for (const Case& c : cases) {
@@ -71,6 +70,14 @@ TEST(QzPinyin, NamesAndMixedText) {
         EXPECT_EQ(r.full, c.full) << c.utf8;
         EXPECT_EQ(r.offsets, c.offsets) << c.utf8;
     }
+}
+
+// Needs code page 54936: U+3400 has no two-byte code.
+TEST(QzPinyin, FourByteGb18030Character) {
+    Romanised r = Romanise(Gbk("㐀周"));
+    EXPECT_EQ(r.initials, "qz");
+    EXPECT_EQ(r.full, "qiuzhou");
+    EXPECT_EQ(r.offsets, (std::vector<int>{0, 3}));
 }
 
 TEST(QzPinyin, SkipsBytesThatAreNoCharacter) {

@@ -203,7 +203,11 @@ TEST(XmlNode, GetFormsParseDecimalText) {
     EXPECT_EQ(u64, UINT64_MAX);
     long l = 0;
     EXPECT_EQ(node.GetAttr("big", l), 1);
-    EXPECT_EQ(l, 4294967295L);
+    if (sizeof(long) == 8) {
+        EXPECT_EQ(static_cast<long long>(l), 4294967295LL);
+    } else {
+        EXPECT_EQ(l, -1L);  // a 32-bit long (Windows) keeps the low 32 bits, as int does
+    }
     EXPECT_EQ(node.GetAttr("neg", l), 1);
     EXPECT_EQ(l, -1L);
 

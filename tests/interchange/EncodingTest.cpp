@@ -46,7 +46,10 @@ TEST(InterchangeEncoding, M3uFilesOfEachEncodingAreDetected) {
         ASSERT_FALSE(r.views.empty());
         EXPECT_EQ(c.first, r.views.front());
         EXPECT_EQ(c.last, r.views.back());
-        EXPECT_EQ(0u, r.report.replaced);
+        // The latin1 file's middle entry holds "É" twice, which has no
+        // two-byte GB code: without GB18030 the library keeps each as "?".
+        const bool fourByte = QzPlatform::GetGbCodePage() == 54936;
+        EXPECT_EQ(fourByte || std::string(c.file) != "latin1.m3u" ? 0u : 2u, r.report.replaced);
     }
 }
 

@@ -26,6 +26,19 @@ inline std::string U(const std::string& gbk) {
     return out;
 }
 
+// A local path below `dir` as a reader resolves it: in the system's own form,
+// which on Windows uses "\\".
+inline std::string Resolved(std::string path, const std::string& dir) {
+#ifdef _WIN32
+    if (path.compare(0, dir.size(), dir) == 0)
+        for (char& c : path)
+            if (c == '/') c = '\\';
+#else
+    (void)dir;
+#endif
+    return path;
+}
+
 // What a reader made of one entry, in UTF-8.
 struct SongView {
     std::string title, artist, album;

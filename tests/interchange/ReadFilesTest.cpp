@@ -41,7 +41,7 @@ void RunCases(const std::vector<Case>& cases) {
         ReadResult r = Read(lists + c.file);
         ASSERT_TRUE(r.ok) << r.report.error;
         std::vector<SongView> expected = c.songs;
-        for (SongView& v : expected) v.where = Fill(v.where, dir);
+        for (SongView& v : expected) v.where = Resolved(Fill(v.where, dir), dir);
         EXPECT_EQ(expected, r.views);
         EXPECT_EQ(c.entries, r.report.entries);
         EXPECT_EQ(expected.size(), r.report.songs);

@@ -92,6 +92,7 @@ TEST(InterchangeRoundTrip, EveryFormatReadsBackWhatItWrote) {
         ReadResult r = Read(tmp.file(c.file));
         ASSERT_TRUE(r.ok) << r.report.error;
         std::vector<SongView> expected = songs.Views();
+        for (SongView& v : expected) v.where = Resolved(v.where, tmp.path());
         // PLS has no album and no artist field: "Artist - Title" in its title
         // splits at the first " - ", so an artist holding one does not come back.
         if (!c.keepsAlbum) {
@@ -112,6 +113,9 @@ TEST(InterchangeRoundTrip, EveryFormatReadsBackWhatItWrote) {
     }
 }
 
+// A file URI's path starts with "/": "file:///C:/..." for a drive path.
+std::string FileUri(const std::string& path) { return path[0] == '/' ? "file://" + path : "file:///" + path; }
+
 TEST(InterchangeRoundTrip, WritersProduceTheFormatsTheirReadersExpect) {
     qztest::TempDir tmp;
     std::unique_ptr<CSongInfoBase> song(LocalSong("七里香", "周杰伦", "七里香", tmp.path() + "music/周杰伦/七里香.mp3", 269));
@@ -129,7 +133,7 @@ TEST(InterchangeRoundTrip, WritersProduceTheFormatsTheirReadersExpect) {
     const std::string xspf = qztest::ReadFileBytes(tmp.file("a.xspf"));
     EXPECT_NE(std::string::npos, xspf.find("<playlist version=\"1\" xmlns=\"http://xspf.org/ns/0/\">"));
     EXPECT_NE(std::string::npos,
-              xspf.find("<location>file://" + tmp.path() +
+              xspf.find("<location>" + FileUri(tmp.path()) +
                         "music/%E5%91%A8%E6%9D%B0%E4%BC%A6/%E4%B8%83%E9%87%8C%E9%A6%99.mp3</location>"))
         << xspf;
     EXPECT_NE(std::string::npos, xspf.find("<duration>269000</duration>"));
@@ -154,6 +158,7 @@ TEST(InterchangeRoundTrip, GbkM3uForOlderSoftware) {
     ASSERT_TRUE(r.ok);
     EXPECT_EQ("GB18030", r.report.encoding);
     std::vector<SongView> expected = songs.Views();
+    for (SongView& v : expected) v.where = Resolved(v.where, tmp.path());
     expected[0].album = "专辑?";
     EXPECT_EQ(expected, r.views);
 }

@@ -73,7 +73,9 @@ TEST(ToolBadInput, EveryRefusalLeavesTheFolderUntouched) {
         {"rename refused", {"rename", "默认列表", "a/b"}, "refuses it as a list name", 1},
         {"name outside GBK", {"mklist", "列表组1", "歌单🎵"}, "cannot be represented in GBK", 1},
         {"search text outside GBK", {"search", "默认列表", "🎵"}, "cannot be represented in GBK", 1},
+#ifndef _WIN32  // a Windows command line is UTF-16: it cannot carry bytes that are not UTF-8
         {"invalid UTF-8", {"songs", "\xff\xfe"}, "not valid UTF-8", 1},
+#endif
         {"the top list", {"rmlist", "播放列表"}, "cannot be deleted", 1},
         {"renew from a non-archive", {"renew", "{scratch}notes.txt"}, "cannot renew", 1},
         {"missing archive", {"renew", "{scratch}none.bak"}, "no such archive", 1},

@@ -314,10 +314,24 @@ TEST(ToolOutput, JsonHasTheDocumentedShape) {
 
 TEST(ToolOutput, TsvIsOneEscapedRowPerSong) {
     Sample s;
+#ifndef _WIN32
     // A tab in a file name becomes a tab in the song's title.
     const std::string odd = s.Scratch() + "Artist - Tab\there.mp3";
     std::filesystem::copy_file(qztest::FsPath(s.Music() + "周杰伦 - 夜曲.mp3"), qztest::FsPath(odd));
     ASSERT_EQ(0, s.ToolOn({"add", kRunning, odd}).status);
+#else
+    // Windows file names hold no tab: the song gets it from the library instead.
+    const std::string odd = s.Scratch() + "Artist - Tab here.mp3";
+    std::filesystem::copy_file(qztest::FsPath(s.Music() + "周杰伦 - 夜曲.mp3"), qztest::FsPath(odd));
+    ASSERT_EQ(0, s.ToolOn({"add", kRunning, odd}).status);
+    {
+        Tree tree(s.Lists());
+        const std::vector<CSongInfoBase*> songs = tree.Songs(kRunning);
+        ASSERT_EQ(6u, songs.size());
+        songs[5]->SetSongName("Tab\there");
+        tree.List(kRunning)->SaveToFile(s.Lists());
+    }
+#endif
     RunResult r = s.ToolOn({"songs", kRunning, "--tsv"});
     ASSERT_EQ(0, r.status) << r.err;
     const std::vector<std::string> lines = Lines(r.out);
@@ -408,6 +422,7 @@ TEST(ToolDocs, ManPageAndCompletionFollowTheCommandTable) {
             EXPECT_TRUE(Has(completion, option)) << c << " " << option;
         }
     }
+#ifndef _WIN32  // bash, which runs the completion, is no Windows shell
     // The completion itself, run by bash: commands, options, list names from the folder.
     const std::string toolDir = qztest::FsPath(QZ_TOOL_PATH).parent_path().u8string();
     auto complete = [&](const std::string& words) {
@@ -420,6 +435,7 @@ TEST(ToolDocs, ManPageAndCompletionFollowTheCommandTable) {
     EXPECT_TRUE(Has(complete("qzlist '" + s.Lists() + "' sort 默认列表 name --d"), "--desc"));
     EXPECT_EQ("列表组1/默认列表\n列表组1/我的收藏\n", complete("qzlist -q '" + s.Lists() + "' songs 列表组1/"));
     EXPECT_EQ("HIFI_CD/乐与怒\n", complete("qzlist '" + s.Lists() + "' --json songs HIFI_CD/"));
+#endif
 }
 
 }  // namespace

@@ -52,11 +52,13 @@ TEST(ToolRead, ReadingCommandsShowTheFolderAndLeaveItAsItIs) {
 
 // Song names of every byte form the library may hold, as `songs` shows them:
 // GBK characters, four-byte GB18030 ones, and bytes that are not text, shown
-// as escapes with the rest of the name still converted.
+// as escapes with the rest of the name still converted. A four-byte code is
+// text only where the system converts GB18030 (not under a plain 936).
 TEST(ToolRead, SongsShowsEveryByteFormOfANameAsUtf8OrEscapes) {
+    const bool fourByteCodes = QzPlatform::GetGbCodePage() == 54936;
     const std::pair<std::string, std::string> kCases[] = {
         {"A\xB2\xA5" "B", "A播B"},
-        {"\x81\x30\x81\x30" "x", "\xC2\x80" "x"},
+        {"\x81\x30\x81\x30" "x", fourByteCodes ? "\xC2\x80" "x" : "\\x81" "0\\x81" "0x"},
         {"\xB2\xA5\xFF\xB7\xC5", "播\\xFF放"},
         {"z\x80", "z\\x80"},
         {"\xB2\xA5\xB2", "播\\xB2"},

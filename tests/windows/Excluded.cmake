@@ -19,11 +19,15 @@ set(QZ_WINDOWS_EXCLUDED_reliability
 )
 # Four-byte GB18030 text needs code page 54936, which Wine 8 lacks (it falls
 # back to 936); real Windows has it.
+set(QZ_WINDOWS_EXCLUDED_host
+  QzPinyin.FourByteGb18030Character
+)
 set(QZ_WINDOWS_EXCLUDED_list
   HitKey.PathsDifferingOnlyInLetterCaseShareAKey
 )
 set(QZ_WINDOWS_EXCLUDED_interchange
   InterchangeEncoding.CharactersBeyondGbkKeepTheirGb18030Form
+  InterchangeRoundTrip.GbkM3uForOlderSoftware  # a song holding U+20000
 )
 
 # Cases slow under Wine (each fails every file call in turn, or starts and

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -123,7 +124,8 @@ void ReadSongField(CSongInfoBase* song, const std::string& field, int32_t& added
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
+    // u8path: the narrow form would read the path in the ANSI code page on Windows.
+    std::ofstream out(std::filesystem::u8path(path), std::ios::binary);
     out << bytes;
     if (!out) throw GenError("cannot write " + path);
 }
@@ -133,7 +135,7 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 bool MakeSampleFolder(const std::string& description, const std::string& out, std::string* error) {
     int lineNo = 0;
     try {
-        std::ifstream in(description);
+        std::ifstream in(std::filesystem::u8path(description));
         if (!in) throw GenError("cannot read " + description);
         std::string root = out;
         if (root.empty() || root.back() != '/') root += '/';

@@ -37,9 +37,11 @@ std::string Narrow(const std::wstring& wide) { return Narrow(wide.data(), wide.s
 }  // namespace
 
 std::vector<std::string> StartProcess(int argc, char** argv) {
-    // Bytes in and out as they are: no CR/LF translation, no end at ^Z.
+    // Bytes in and out as they are: no CR/LF translation, no end at ^Z. The
+    // messages too, so that they are the same lines as on other systems.
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     // The tool writes UTF-8; a console shows it so.
     ::SetConsoleOutputCP(CP_UTF8);
     int count = 0;

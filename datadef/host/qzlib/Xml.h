@@ -133,8 +133,9 @@ public:
     // out-value is set to 0 (false) and the result is 0.
     //  - unsigned int (also uint32_t, the 32-bit "unsigned long" of the stored
     //    files): the low 32 bits of the decimal value ("-1" reads 0xFFFFFFFF);
-    //  - long / long long (64-bit signed), unsigned long / unsigned long long
-    //    (uint64_t): the decimal value;
+    //  - long long (64-bit signed), unsigned long long (uint64_t): the decimal
+    //    value; long and unsigned long likewise where long has 64 bits, and
+    //    the low 32 bits of it (as the int forms) where it has 32 (Windows);
     //  - bool: true when the decimal value is not 0 (or the text is "true").
     // A 32-bit signed field is an int32_t, which is an int: it takes the int
     // form above.

@@ -12,7 +12,28 @@
 #include <mutex>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
+
+// A variable's value as UTF-8, like the paths the environment is given (the
+// narrow getenv of Windows reads the ANSI code page).
+std::string Variable(const char* name) {
+#ifdef _WIN32
+    const std::wstring wide(name, name + std::char_traits<char>::length(name));
+    const wchar_t* value = _wgetenv(wide.c_str());
+    if (!value) return std::string();
+    const int n = ::WideCharToMultiByte(CP_UTF8, 0, value, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? n - 1 : 0, '\0');
+    if (n > 1) ::WideCharToMultiByte(CP_UTF8, 0, value, -1, &out[0], n, nullptr, nullptr);
+    return out;
+#else
+    const char* value = std::getenv(name);
+    return value ? value : "";
+#endif
+}
 
 class FaultFromEnvironment : public QzPlatform::EnvWrapper {
 public:
@@ -65,8 +86,7 @@ struct Install {
     Install() {
         const char* space = std::getenv("QZ_FAULT_SPACE");
         if (!space) return;
-        const char* path = std::getenv("QZ_FAULT_PATH");
-        static FaultFromEnvironment env(std::atoll(space), path ? path : "");
+        static FaultFromEnvironment env(std::atoll(space), Variable("QZ_FAULT_PATH"));
         QzPlatform::SetEnv(&env);
     }
 } install;
