@@ -33,8 +33,9 @@ TEST(InterchangeHostile, ALineLongerThanTheBoundIsOneSkippedEntry) {
 TEST(InterchangeHostile, NulsNeverReachALocationOrATitle) {
     qztest::TempDir tmp;
     const char bytes[] = "#EXTINF:3,Ti\0tle\n/ok.mp3\n/a\0b.mp3\nfile:///x%00y.mp3\n";
-    qztest::WriteFileBytes(tmp.file("nul.m3u8"), std::string(bytes, sizeof bytes - 1));
-    ReadResult r = Read(tmp.file("nul.m3u8"));
+    // Not "nul.m3u8": Windows takes that name for its null device.
+    qztest::WriteFileBytes(tmp.file("zeros.m3u8"), std::string(bytes, sizeof bytes - 1));
+    ReadResult r = Read(tmp.file("zeros.m3u8"));
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(1u, r.views.size());
     EXPECT_EQ((SongView{"Ti?tle", "", "", "/ok.mp3", 3}), r.views[0]);
