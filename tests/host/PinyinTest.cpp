@@ -60,7 +60,7 @@ TEST(QzPinyin, NamesAndMixedText) {
         {"2002年的第一场雪", "2002nddycx", "2002niandediyichangxue",
          {0, 1, 2, 3, 4, 8, 10, 12, 14, 19}},
         {"ＡＢ１", "ab1", "ab1", {0, 1, 2}},          // full-width forms
-        {"周・杰", "zj", "zhoujie", {0, 4}},          // a symbol gives nothing
+        {"周·杰", "zj", "zhoujie", {0, 4}},          // a symbol gives nothing
         {"〇", "l", "ling", {0}},
         {"", "", "", {}},
     };
@@ -72,12 +72,16 @@ TEST(QzPinyin, NamesAndMixedText) {
     }
 }
 
-// Needs code page 54936: U+3400 has no two-byte code.
+// Needs code page 54936: U+3400 and U+30FB have no two-byte code.
 TEST(QzPinyin, FourByteGb18030Character) {
     Romanised r = Romanise(Gbk("㐀周"));
     EXPECT_EQ(r.initials, "qz");
     EXPECT_EQ(r.full, "qiuzhou");
     EXPECT_EQ(r.offsets, (std::vector<int>{0, 3}));
+    r = Romanise(Gbk("周・杰"));  // a four-byte symbol gives nothing
+    EXPECT_EQ(r.initials, "zj");
+    EXPECT_EQ(r.full, "zhoujie");
+    EXPECT_EQ(r.offsets, (std::vector<int>{0, 4}));
 }
 
 TEST(QzPinyin, SkipsBytesThatAreNoCharacter) {

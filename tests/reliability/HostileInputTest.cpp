@@ -49,7 +49,8 @@ public:
 
 private:
     void Check(const char* path) {
-        const std::string p = std::filesystem::path(path).lexically_normal().string();
+        // The generic form: "/" as the allowed folders are written, on Windows too.
+        const std::string p = std::filesystem::path(path).lexically_normal().generic_string();
         for (const std::string& a : allowed_) {
             if (p.compare(0, a.size(), a) == 0) return;
             // The folders above (made or synced on the way) are no escape.
