@@ -4,6 +4,7 @@
 // told apart on disk, and a recorder of what the library logs and reports.
 
 #include "datadef/host/platform/Platform.h"
+#include "datadef/host/qzlib/Xml.h"
 #include "datadef/host/qzlog/Log.h"
 #include "datadef/list/SongListBase.h"
 #include "datadef/song/SongInfoBase.h"
@@ -24,6 +25,27 @@ inline std::string ReadGbk(const std::string& path) {
 inline void WriteGbk(const std::string& path, const std::string& bytes) {
     if (!QzPlatform::WriteFileAtomic(path, bytes)) std::abort();
 }
+
+// A list "L" of group 1 under the top list, its file in `folder`, read on first
+// access (the tree a host holds when it opens one list of the play-list folder).
+struct Group1List {
+    CSongListBase root;
+    CSongListBase* list = new CSongListBase();
+    explicit Group1List(const std::string& folder) {
+        CSongListBase* top = new CSongListBase();
+        top->SetName("\xb2\xa5\xb7\xc5\xc1\xd0\xb1\xed");
+        root.AttachChild(top, -1);
+        CSongListBase* group = new CSongListBase();
+        group->SetName("\xc1\xd0\xb1\xed\xd7\xe9" "1");
+        top->AttachChild(group, -1);
+        list->SetName("L");
+        group->AttachChild(list, -1);
+        QzLib::Xml::XmlNode node("pl");
+        node._SetAttr("ref", "local");
+        QzLib::Xml::iterator it(node);
+        list->LoadFromXml(it, folder);
+    }
+};
 
 // Song set number `n`: 1 + n % 7 songs named "v<n>-<k>", so a torn or mixed
 // file never passes for a complete set.

@@ -29,23 +29,8 @@ constexpr const char kDamaged[] =
 const std::vector<std::string> kSalvaged{"a", "b"};
 
 // A list "L" of group 1 whose file in `folder` is damaged; read on first access.
-struct DamagedList {
-    CSongListBase root;
-    CSongListBase* list = new CSongListBase();
-    explicit DamagedList(const std::string& folder) {
-        CSongListBase* top = new CSongListBase();
-        top->SetName("\xb2\xa5\xb7\xc5\xc1\xd0\xb1\xed");
-        root.AttachChild(top, -1);
-        CSongListBase* group = new CSongListBase();
-        group->SetName("\xc1\xd0\xb1\xed\xd7\xe9" "1");
-        top->AttachChild(group, -1);
-        list->SetName("L");
-        group->AttachChild(list, -1);
-        QzLib::Xml::XmlNode node("pl");
-        node._SetAttr("ref", "local");
-        QzLib::Xml::iterator it(node);
-        list->LoadFromXml(it, folder);
-    }
+struct DamagedList : qztest::Group1List {
+    using Group1List::Group1List;
     std::string Path() {
         std::string path;
         list->GetFilePath(path);
