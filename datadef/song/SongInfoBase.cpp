@@ -302,6 +302,9 @@ void CSongInfoBase::SetAlbum(std::string a) {
 }
 uint32_t CSongInfoBase::GetAlbumID() const { return albumId; }
 void CSongInfoBase::SetAlbumID(uint32_t id) { albumId = id; }
+const std::string& CSongInfoBase::GetSongNameRef() const { return songName; }
+const std::string& CSongInfoBase::GetArtistRef() const { return artist; }
+const std::string& CSongInfoBase::GetAlbumRef() const { return album; }
 std::string CSongInfoBase::GetPlaySource() const { return playSource; }
 void CSongInfoBase::SetPlaySource(std::string s) { playSource = std::move(s); }
 int CSongInfoBase::IfHasRing() const { return hasRing; }
@@ -487,6 +490,7 @@ void CSongInfoBase::SetMediaCode(const std::string& text) {
 }
 
 std::vector<eMediaCode> CSongInfoBase::GetMediaCode() const { return mediaCodes; }
+const std::vector<eMediaCode>& CSongInfoBase::GetMediaCodeRef() const { return mediaCodes; }
 
 int CSongInfoBase::IsExistMediaCode(eMediaCode code) const {
     for (eMediaCode c : mediaCodes)
