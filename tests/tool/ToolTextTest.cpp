@@ -75,11 +75,12 @@ TEST(ToolText, ConvertingAndFittingInOnePassMatchesFittingTheUtf8) {
         "\xB2\xA5", "\xA1\xA1", "\xA3\xC1",                         // 播, ideographic space, fullwidth A
         "\xA8\xA6", "\xA2\xE3", "\x81\x40", "\xAA\xA1",             // é, €, 丂, user-defined area
         "\x80", "\xFF", "\xB2", "\x81\x30\x81\x30", "\xB2\x7F",     // not text alone, four-byte, lead + ASCII
+        "Rain Summer Shadow", "0123456\t89abcdef", "xyzxyzx\x7Fxyzxyzxyz",  // runs, one with a control inside
     };
     std::mt19937 random(15);
     for (int trial = 0; trial < 3000; ++trial) {
         std::string gbk;
-        const int n = static_cast<int>(random() % 9);
+        const int n = static_cast<int>(random() % 10);
         for (int k = 0; k < n; ++k) {
             if (random() % 4 == 0) {
                 gbk += static_cast<char>(0x81 + random() % 0x7E);  // any double-byte code

@@ -162,18 +162,26 @@ public:
         char* cut = nullptr;    // where a cut text ends: before the first
         size_t cutUsed = 0;     // character that leaves no room for "…"
         for (size_t i = 0; i < n;) {
+            // Eight printable ASCII characters at once, where no cut can fall.
+            if (i + 8 <= n && (cut != nullptr || used + 9 <= width)) {
+                uint64_t eight;
+                std::memcpy(&eight, s + i, 8);
+                if (Printable(eight)) {
+                    std::memcpy(p, s + i, 8);
+                    p += 8;
+                    used += 8;
+                    i += 8;
+                    continue;
+                }
+            }
             const unsigned char c = static_cast<unsigned char>(s[i]);
             if (c < 0x80) {
-                if (cut == nullptr) {
-                    const size_t w = AsciiWidth(c);
-                    if (used + w + 1 > width) {
-                        cut = p;
-                        cutUsed = used;
-                    }
-                    used += w;
-                } else {
-                    used += AsciiWidth(c);
+                const size_t w = AsciiWidth(c);
+                if (cut == nullptr && used + w + 1 > width) {
+                    cut = p;
+                    cutUsed = used;
                 }
+                used += w;
                 *p++ = static_cast<char>(c);
                 ++i;
                 continue;
@@ -229,6 +237,16 @@ private:
     };
     // CharWidth of an ASCII character: none for the control characters.
     static size_t AsciiWidth(unsigned char c) { return c >= 0x20 && c != 0x7F ? 1 : 0; }
+    // Whether eight bytes are all printable ASCII (0x20..0x7E), one column
+    // each. A byte below 0x20 or equal to 0x7F turns on the top bit of the
+    // lowest such byte (the usual has-less and has-zero tests per byte).
+    static bool Printable(uint64_t x) {
+        constexpr uint64_t kOnes = 0x0101010101010101u, kTops = 0x8080808080808080u;
+        const uint64_t below = (x - 0x20 * kOnes) & ~x & kTops;
+        const uint64_t del = x ^ (0x7F * kOnes);
+        const uint64_t isDel = (del - kOnes) & ~del & kTops;
+        return ((x & kTops) | below | isDel) == 0;
+    }
     static void Fill(Form& f, const char* pair) {
         std::string utf8;
         uint32_t cp = 0;
