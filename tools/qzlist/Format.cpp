@@ -79,7 +79,7 @@ inline void Prefetch(const void* p) {
 }
 
 // Listing a long list waits on memory: each song is a few scattered objects
-// (the song, its texts, its local file's record and path, its codes), read
+// (the song, its texts, its local file's record and its path), read
 // once. Asked for songs ahead, in the order one leads to the next, the waits
 // of several songs overlap instead of following one another.
 void FetchAhead(const std::vector<CSongInfoBase*>& songs, size_t i) {
@@ -93,7 +93,6 @@ void FetchAhead(const std::vector<CSongInfoBase*>& songs, size_t i) {
         Prefetch(s->GetSongNameRef().data());
         Prefetch(s->GetArtistRef().data());
         Prefetch(s->GetAlbumRef().data());
-        Prefetch(s->GetMediaCodeRef().data());
         if (const CLocalResource* local = s->GetLocalRes()) Prefetch(&local->GetPathRef());
         if (const CCloudResource* cloud = s->GetCloudRes()) Prefetch(cloud);
     }
@@ -172,7 +171,8 @@ QzLib::Json::Value SongJson(CSongInfoBase* song, size_t pos) {
     for (const auto& slot : slots)
         if (slot.second) j["net"].append(slot.first);
     j["media_codes"] = QzLib::Json::Value(QzLib::Json::arrayValue);
-    for (eMediaCode code : song->GetMediaCodeRef()) j["media_codes"].append(MediaCode2String(code));
+    for (size_t i = 0, n = song->GetMediaCodeCount(); i < n; ++i)
+        j["media_codes"].append(MediaCode2String(song->GetMediaCodeAt(i)));
     if (CCloudResource* cloud = song->GetCloudRes()) j["cloud"] = FormatName(cloud->GetFormat());
     else j["cloud"] = QzLib::Json::Value();
     return j;
@@ -327,11 +327,9 @@ void AppendSource(std::string& out, CSongInfoBase* song) {
         net = true;
     }
     if (net) {
-        bool first = true;
-        for (eMediaCode code : song->GetMediaCodeRef()) {
-            out += first ? ' ' : '|';
-            out += MediaCode2String(code);
-            first = false;
+        for (size_t i = 0, n = song->GetMediaCodeCount(); i < n; ++i) {
+            out += i == 0 ? ' ' : '|';
+            out += MediaCode2String(song->GetMediaCodeAt(i));
         }
     }
     if (CCloudResource* cloud = song->GetCloudRes()) {
