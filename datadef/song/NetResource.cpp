@@ -1,5 +1,7 @@
 #include "datadef/song/NetResource.h"
 
+#include "datadef/song/RareTextsImpl.h"
+
 #include <utility>
 
 namespace {
@@ -32,29 +34,29 @@ CNetResource::CNetResource()
       kpbs(0),
       totalDownPercent(0),
       consequentPercent(0),
-      hasCopyRight(0) {}
+      hasCopyRight(0),
+      rareTexts(nullptr) {}
 
 CNetResource::CNetResource(const CNetResource& other)
     : format(other.format),
-      rid(other.rid),
       mediaCode(other.mediaCode),
+      rid(other.rid),
       sign(other.sign),
       fileSize(other.fileSize),
       length(other.length),
       popularity(other.popularity),
       marks(other.marks),
       localMarks(other.localMarks),
-      provider(other.provider),
-      source(other.source),
       kalaOk(other.kalaOk),
-      sampleRate(other.sampleRate),
       kpbs(other.kpbs),
       totalDownPercent(other.totalDownPercent),
       consequentPercent(other.consequentPercent),
       hasCopyRight(other.hasCopyRight),
-      p2pCachePath(other.p2pCachePath) {}
+      rareTexts(nullptr) {
+    QzRareTexts::Assign<kRareTexts>(rareTexts, other.rareTexts);
+}
 
-CNetResource::~CNetResource() = default;
+CNetResource::~CNetResource() { QzRareTexts::Free(rareTexts); }
 
 const CNetResource& CNetResource::operator=(const CNetResource& other) {
     if (this == &other) return *this;
@@ -67,15 +69,12 @@ const CNetResource& CNetResource::operator=(const CNetResource& other) {
     popularity = other.popularity;
     marks = other.marks;
     localMarks = other.localMarks;
-    provider = other.provider;
-    source = other.source;
     kalaOk = other.kalaOk;
-    sampleRate = other.sampleRate;
     kpbs = other.kpbs;
     totalDownPercent = other.totalDownPercent;
     consequentPercent = other.consequentPercent;
     hasCopyRight = other.hasCopyRight;
-    p2pCachePath = other.p2pCachePath;
+    QzRareTexts::Assign<kRareTexts>(rareTexts, other.rareTexts);
     return *this;
 }
 
@@ -99,15 +98,21 @@ int CNetResource::GetMarks() const { return marks; }
 void CNetResource::SetMarks(int v) { marks = v; }
 int CNetResource::GetLocalMarks() const { return localMarks; }
 void CNetResource::SetLocalMarks(int v) { localMarks = v; }
-std::string CNetResource::GetProvider() const { return provider; }
-void CNetResource::SetProvider(std::string v) { provider = std::move(v); }
-std::string CNetResource::GetSource() const { return source; }
-void CNetResource::SetSource(std::string v) { source = std::move(v); }
+std::string CNetResource::GetProvider() const { return QzRareTexts::Get<kRareTexts>(rareTexts, kProvider); }
+void CNetResource::SetProvider(std::string v) {
+    QzRareTexts::Set<kRareTexts>(rareTexts, kProvider, std::move(v));
+}
+std::string CNetResource::GetSource() const { return QzRareTexts::Get<kRareTexts>(rareTexts, kSource); }
+void CNetResource::SetSource(std::string v) { QzRareTexts::Set<kRareTexts>(rareTexts, kSource, std::move(v)); }
 enKalaOk CNetResource::GetKalaOk() const { return kalaOk; }
 void CNetResource::SetKalaOk(enKalaOk v) { kalaOk = v; }
 int CNetResource::IsKalaOk() const { return kalaOk != 0 ? 1 : 0; }
-std::string CNetResource::GetSampleRate() const { return sampleRate; }
-void CNetResource::SetSampleRate(std::string v) { sampleRate = std::move(v); }
+std::string CNetResource::GetSampleRate() const {
+    return QzRareTexts::Get<kRareTexts>(rareTexts, kSampleRate);
+}
+void CNetResource::SetSampleRate(std::string v) {
+    QzRareTexts::Set<kRareTexts>(rareTexts, kSampleRate, std::move(v));
+}
 int CNetResource::GetKpbs() const { return kpbs; }
 void CNetResource::SetKpbs(int v) { kpbs = v; }
 int CNetResource::GetTotalDownPercent() const { return totalDownPercent; }
@@ -116,8 +121,12 @@ int CNetResource::GetConsequentPercent() const { return consequentPercent; }
 void CNetResource::SetConsequentPercent(int v) { consequentPercent = v; }
 int CNetResource::IfHasCopyRight() const { return hasCopyRight; }
 void CNetResource::SetHasCopyRight(int v) { hasCopyRight = v; }
-std::string CNetResource::GetP2PCachePath() const { return p2pCachePath; }
-void CNetResource::SetP2pCachePath(const std::string& v) { p2pCachePath = v; }
+std::string CNetResource::GetP2PCachePath() const {
+    return QzRareTexts::Get<kRareTexts>(rareTexts, kP2pCachePath);
+}
+void CNetResource::SetP2pCachePath(const std::string& v) {
+    QzRareTexts::Set<kRareTexts>(rareTexts, kP2pCachePath, v);
+}
 
 // ---------------------------------------------------------------------------
 // CCloudResource
@@ -248,7 +257,8 @@ void CAuditionRes::SetBps(std::string v) { bps = std::move(v); }
 // CLocalResource
 
 CLocalResource::CLocalResource()
-    : format(0),
+    : rareTexts(nullptr),
+      format(0),
       fileSize(0),
       length(0),
       upqState(0),
@@ -267,31 +277,30 @@ CLocalResource::CLocalResource()
 // the song's XML keeps both, so a copy that dropped them would lose them on
 // the next save.
 CLocalResource::CLocalResource(const CLocalResource& other)
-    : format(other.format),
-      path(other.path),
+    : path(other.path),
+      bps(other.bps),
+      sampleRate(other.sampleRate),
+      rareTexts(nullptr),
+      format(other.format),
       fileSize(other.fileSize),
       length(other.length),
       upqState(other.upqState),
       recoState(other.recoState),
       sig(other.sig),
-      bps(other.bps),
-      sampleRate(other.sampleRate),
       startPos(other.startPos),
       endPos(other.endPos),
       downQuality(other.downQuality),
       uploadState(other.uploadState),
-      uploadToken(other.uploadToken),
-      uploadServer(other.uploadServer),
-      aacPath(other.aacPath),
-      fingerprint(other.fingerprint),
       uploadSize(other.uploadSize),
       uploadAACSize(other.uploadAACSize),
       blockSize(other.blockSize),
       aacSign(other.aacSign),
       uploadFailedCount(other.uploadFailedCount),
-      playOnline(other.playOnline) {}
+      playOnline(other.playOnline) {
+    QzRareTexts::Assign<kRareTexts>(rareTexts, other.rareTexts);
+}
 
-CLocalResource::~CLocalResource() = default;
+CLocalResource::~CLocalResource() { QzRareTexts::Free(rareTexts); }
 
 const CLocalResource& CLocalResource::operator=(const CLocalResource& other) {
     if (this == &other) return *this;
@@ -308,10 +317,7 @@ const CLocalResource& CLocalResource::operator=(const CLocalResource& other) {
     endPos = other.endPos;
     downQuality = other.downQuality;
     uploadState = other.uploadState;
-    uploadToken = other.uploadToken;
-    uploadServer = other.uploadServer;
-    aacPath = other.aacPath;
-    fingerprint = other.fingerprint;
+    QzRareTexts::Assign<kRareTexts>(rareTexts, other.rareTexts);
     uploadSize = other.uploadSize;
     uploadAACSize = other.uploadAACSize;
     blockSize = other.blockSize;
@@ -326,6 +332,7 @@ CLocalResource* CLocalResource::Clone() { return new CLocalResource(*this); }
 uint32_t CLocalResource::GetFormat() const { return format; }
 void CLocalResource::SetFormat(uint32_t v) { format = v; }
 std::string CLocalResource::GetPath() const { return path; }
+const std::string& CLocalResource::GetPathRef() const { return path; }
 void CLocalResource::SetPath(std::string v) { path = std::move(v); }
 int CLocalResource::GetFileSize() const { return fileSize; }
 void CLocalResource::SetFileSize(int v) { fileSize = v; }
@@ -349,14 +356,28 @@ int CLocalResource::GetDownQuality() const { return downQuality; }
 void CLocalResource::SetDownQuality(int v) { downQuality = v; }
 UPLOAD_STATE CLocalResource::GetUploadState() const { return uploadState; }
 void CLocalResource::SetUploadState(UPLOAD_STATE v) { uploadState = v; }
-std::string CLocalResource::GetUploadToken() const { return uploadToken; }
-void CLocalResource::SetUploadToken(const std::string& v) { uploadToken = v; }
-std::string CLocalResource::GetUploadServer() const { return uploadServer; }
-void CLocalResource::SetUploadServer(const std::string& v) { uploadServer = v; }
-std::string CLocalResource::GetAACPath() const { return aacPath; }
-void CLocalResource::SetAACPath(const std::string& v) { aacPath = v; }
-std::string CLocalResource::GetFingerprint() const { return fingerprint; }
-void CLocalResource::SetFingerprint(const std::string& v) { fingerprint = v; }
+std::string CLocalResource::GetUploadToken() const {
+    return QzRareTexts::Get<kRareTexts>(rareTexts, kUploadToken);
+}
+void CLocalResource::SetUploadToken(const std::string& v) {
+    QzRareTexts::Set<kRareTexts>(rareTexts, kUploadToken, v);
+}
+std::string CLocalResource::GetUploadServer() const {
+    return QzRareTexts::Get<kRareTexts>(rareTexts, kUploadServer);
+}
+void CLocalResource::SetUploadServer(const std::string& v) {
+    QzRareTexts::Set<kRareTexts>(rareTexts, kUploadServer, v);
+}
+std::string CLocalResource::GetAACPath() const { return QzRareTexts::Get<kRareTexts>(rareTexts, kAACPath); }
+void CLocalResource::SetAACPath(const std::string& v) {
+    QzRareTexts::Set<kRareTexts>(rareTexts, kAACPath, v);
+}
+std::string CLocalResource::GetFingerprint() const {
+    return QzRareTexts::Get<kRareTexts>(rareTexts, kFingerprint);
+}
+void CLocalResource::SetFingerprint(const std::string& v) {
+    QzRareTexts::Set<kRareTexts>(rareTexts, kFingerprint, v);
+}
 int CLocalResource::GetUploadSize() const { return uploadSize; }
 void CLocalResource::SetUploadSize(int v) { uploadSize = v; }
 int CLocalResource::GetUploadAACSize() const { return uploadAACSize; }

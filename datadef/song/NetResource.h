@@ -109,24 +109,25 @@ public:
     ///@}
 
 private:
+    // The provider, source, sample rate and cache path texts, which most
+    // resources leave empty: owned, null while all four are (RareTextsImpl.h).
+    enum RareText { kProvider, kSource, kSampleRate, kP2pCachePath, kRareTexts };
+
     uint32_t format;
-    std::string rid;
     eMediaCode mediaCode;
+    std::string rid;
     Sign sign;
     int fileSize;
     int length;
     int popularity;
     int marks;
     int localMarks;
-    std::string provider;
-    std::string source;
     enKalaOk kalaOk;
-    std::string sampleRate;
     int kpbs;
     int totalDownPercent;
     int consequentPercent;
     int hasCopyRight;
-    std::string p2pCachePath;
+    std::string* rareTexts;
 };
 
 // A song's copy in cloud storage. A plain record like CNetResource.
@@ -293,6 +294,8 @@ public:
     std::string GetPath() const;
     void SetPath(std::string v);
     ///@}
+    // The path lent in place, not copied: valid until it next changes.
+    const std::string& GetPathRef() const;
     ///@{
     // File size and play length.
     int GetFileSize() const;
@@ -380,23 +383,25 @@ public:
     int CheckIsEncrypted(bool act);
 
 private:
-    uint32_t format;
+    // The upload token, upload server, AAC path and fingerprint texts, which
+    // most files leave empty: owned, null while all four are
+    // (RareTextsImpl.h).
+    enum RareText { kUploadToken, kUploadServer, kAACPath, kFingerprint, kRareTexts };
+
     std::string path;
+    std::string bps;
+    std::string sampleRate;
+    std::string* rareTexts;
+    uint32_t format;
     int fileSize;
     int length;
     uint32_t upqState;
     uint32_t recoState;
     Sign sig;
-    std::string bps;
-    std::string sampleRate;
     int startPos;
     int endPos;
     int downQuality;
     UPLOAD_STATE uploadState;
-    std::string uploadToken;
-    std::string uploadServer;
-    std::string aacPath;
-    std::string fingerprint;
     int uploadSize;
     int uploadAACSize;
     int blockSize;

@@ -82,7 +82,7 @@ void CSongInfoBase::SaveToOldSongInfo(SONG_INFO& info) const
     info.author = artist;
     info.songName = songName;
     info.album = album;
-    info.playSource = playSource;
+    info.playSource = GetPlaySource();
 
     if (localRes)
         info.path = localRes->GetPath();
@@ -145,10 +145,10 @@ void CSongInfoBase::LoadFromOldSongInfo(SONG_INFO& info)
     songName = info.songName;
     artist = info.author;
     album = info.album;
-    playSource = info.playSource;
+    SetPlaySource(info.playSource);
     albumId = info.albumId;
     artistId = info.artistId;
-    mvid = info.mvid;
+    SetMvid(info.mvid);
     mvCharge = info.mvCharge;
 
     // A network path reads "wma:<song source><one separator>mv:<mv source>";

@@ -1,13 +1,16 @@
 #include "datadef/song/SongInfoBase.h"
 
+#include "datadef/host/platform/NoDestructorImpl.h"
 #include "datadef/host/qzlib/StringUtility.h"
 #include "datadef/list/SongListBase.h"
 #include "datadef/list/SongListImpl.h"
 #include "datadef/song/MediaCode.h"
 #include "datadef/song/NetResource.h"
 #include "datadef/song/SongChanges.h"
+#include "datadef/song/SongExtraImpl.h"
 #include "datadef/song/TResInfo.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 #include <utility>
@@ -44,23 +47,28 @@ void CSongInfoBase::NoteSearchChange() {
 CSongInfoBase::CSongInfoBase()
     : searchHit(0),
       inSearchBlock(false),
+      ownCodesText(false),
+      mediaCodeCount(0),
+      mediaCodesInline{},
       artistId(0),
       albumId(0),
       hasRing(0),
       addTime(0),
-      selected(0),
-      checked(0),
       parent(nullptr),
       songDefaultIndex(-1),
+      selected(0),
+      checked(0),
       hasRequestLyric(0),
       requestLyricTime(0),
       multiVersion(0),
       tanmuMv(0),
-      songCharge(0),
       playRight(0),
       downRight(0),
       copyrightOnline(1),
       ownedCopyright(1),
+      cloudSong(0),
+      songCharge(0),
+      mvCharge(0),
       wma(nullptr),
       mp3(nullptr),
       wmv(nullptr),
@@ -72,7 +80,7 @@ CSongInfoBase::CSongInfoBase()
       auditionRes(nullptr),
       cloudRes(nullptr),
       localRes(nullptr),
-      cloudSong(0),
+      extra(nullptr),
       playedTimes(0),
       lastPlayTime(0),
       state(0xFFFFFFFFu),
@@ -84,11 +92,7 @@ CSongInfoBase::CSongInfoBase()
       cantOnlinePlay(0),
       tPay(0),
       feeType(0),
-      threeDaysVip(0),
-      mvPlayRight(0),
-      mvDownRight(0),
-      mvCharge(0),
-      tokenTime(0) {}
+      threeDaysVip(0) {}
 
 CSongInfoBase::CSongInfoBase(const CSongInfoBase& other) : CSongInfoBase() {
     CopyData(other);
@@ -110,6 +114,19 @@ const CSongInfoBase& CSongInfoBase::operator=(const CSongInfoBase& other) {
 
 CSongInfoBase::~CSongInfoBase() {
     Clear();
+    delete extra;
+}
+
+const CSongInfoBase::Extra& CSongInfoBase::Rare() const {
+    // Never changed, and never destroyed: songs may outlive static teardown.
+    static QzPlatform::NoDestructor<Extra> none;
+    return extra ? *extra : *none;
+}
+
+CSongInfoBase::Extra& CSongInfoBase::RareToSet() {
+    if (!extra)
+        extra = new Extra();
+    return *extra;
 }
 
 void CSongInfoBase::Clear() {
@@ -136,10 +153,8 @@ void CSongInfoBase::Clear() {
     songName.clear();
     album.clear();
     albumId = 0;
-    playSource.clear();
     hasRing = 0;
     addTime = 0;
-    lyricFilePath.clear();
     searchHit = 0;
     selected = 0;
     checked = 0;
@@ -153,9 +168,8 @@ void CSongInfoBase::Clear() {
     downRight = 0;
     copyrightOnline = 1;
     ownedCopyright = 1;
-    mediaCodesText.clear();
-    mediaCodes.clear();
-    approveSn.clear();
+    mediaCodeCount = 0;
+    ownCodesText = false;
     cloudSong = 0;
     playedTimes = 0;
     lastPlayTime = 0;
@@ -170,13 +184,10 @@ void CSongInfoBase::Clear() {
     feeType = 0;
     songDefaultIndex = -1;
     threeDaysVip = 0;
-    webSource.clear();
-    mvid.clear();
-    mvPlayRight = 0;
-    mvDownRight = 0;
     mvCharge = 0;
-    tokenTime = 0;
-    tokenRes.clear();
+    // The record stays: the origin it holds may have been lent out.
+    if (extra)
+        extra->ClearKeepingOrigin();
 }
 
 void CSongInfoBase::CopyData(const CSongInfoBase& src) {
@@ -188,10 +199,8 @@ void CSongInfoBase::CopyData(const CSongInfoBase& src) {
     songName = src.songName;
     album = src.album;
     albumId = src.albumId;
-    playSource = src.playSource;
     hasRing = src.hasRing;
     addTime = src.addTime;
-    lyricFilePath = src.lyricFilePath;
     // searchHit, selected, checked, parent and songDefaultIndex stay at their
     // defaults: a copy belongs to no list until a list takes it in.
     hasRequestLyric = src.hasRequestLyric;
@@ -216,9 +225,9 @@ void CSongInfoBase::CopyData(const CSongInfoBase& src) {
     cloudRes = CopyOf(src.cloudRes);
     localRes = CopyOf(src.localRes);
 
-    mediaCodesText = src.mediaCodesText;
-    mediaCodes = src.mediaCodes;
-    approveSn = src.approveSn;
+    mediaCodeCount = src.mediaCodeCount;
+    std::copy(src.mediaCodesInline, src.mediaCodesInline + kInlineCodes, mediaCodesInline);
+    ownCodesText = src.ownCodesText;
     cloudSong = src.cloudSong;
     playedTimes = src.playedTimes;
     lastPlayTime = src.lastPlayTime;
@@ -229,20 +238,21 @@ void CSongInfoBase::CopyData(const CSongInfoBase& src) {
     needCloud = src.needCloud;
     cantDownload = src.cantDownload;
     cantOnlinePlay = src.cantOnlinePlay;
-    // Only a song that sits in a list knows where it came from; otherwise the
-    // target keeps the origin it had.
-    if (src.parent)
-        origin = src.origin;
     tPay = src.tPay;
     feeType = src.feeType;
     threeDaysVip = src.threeDaysVip;
-    webSource = src.webSource;
-    mvid = src.mvid;
-    mvPlayRight = src.mvPlayRight;
-    mvDownRight = src.mvDownRight;
     mvCharge = src.mvCharge;
-    tokenTime = src.tokenTime;
-    tokenRes = src.tokenRes;
+    // Only a song that sits in a list knows where it came from; otherwise the
+    // target keeps the origin it had.
+    if (src.extra) {
+        Extra& mine = RareToSet();
+        _stSongSource kept = std::move(mine.origin);
+        mine = *src.extra;
+        if (!src.parent)
+            mine.origin = std::move(kept);
+    } else if (src.parent && extra) {
+        extra->origin = _stSongSource();
+    }
 }
 
 // ---- identity --------------------------------------------------------------
@@ -302,14 +312,23 @@ void CSongInfoBase::SetAlbum(std::string a) {
 }
 uint32_t CSongInfoBase::GetAlbumID() const { return albumId; }
 void CSongInfoBase::SetAlbumID(uint32_t id) { albumId = id; }
-std::string CSongInfoBase::GetPlaySource() const { return playSource; }
-void CSongInfoBase::SetPlaySource(std::string s) { playSource = std::move(s); }
+const std::string& CSongInfoBase::GetSongNameRef() const { return songName; }
+const std::string& CSongInfoBase::GetArtistRef() const { return artist; }
+const std::string& CSongInfoBase::GetAlbumRef() const { return album; }
+std::string CSongInfoBase::GetPlaySource() const { return Rare().playSource; }
+void CSongInfoBase::SetPlaySource(std::string s) {
+    if (!s.empty() || extra)
+        RareToSet().playSource = std::move(s);
+}
 int CSongInfoBase::IfHasRing() const { return hasRing; }
 void CSongInfoBase::SetHasRing(int r) { hasRing = r; }
 int32_t CSongInfoBase::GetAddTime() const { return addTime; }
 void CSongInfoBase::SetAddTime(int32_t t) { addTime = t; }
-std::string CSongInfoBase::GetLyricFilePath() const { return lyricFilePath; }
-void CSongInfoBase::SetLyricFilePath(std::string p) { lyricFilePath = std::move(p); }
+std::string CSongInfoBase::GetLyricFilePath() const { return Rare().lyricFilePath; }
+void CSongInfoBase::SetLyricFilePath(std::string p) {
+    if (!p.empty() || extra)
+        RareToSet().lyricFilePath = std::move(p);
+}
 
 int CSongInfoBase::IsSearchHit() const { return searchHit; }
 void CSongInfoBase::SetSearchHit(int h) {
@@ -365,8 +384,11 @@ void CSongInfoBase::SetCloudRes(CCloudResource* r) { cloudRes = r; }
 CLocalResource* CSongInfoBase::GetLocalRes() const { return localRes; }
 void CSongInfoBase::SetLocalRes(CLocalResource* r) { localRes = r; }
 
-std::string CSongInfoBase::GetApproveSn() const { return approveSn; }
-void CSongInfoBase::SetApproveSn(const std::string& sn) { approveSn = sn; }
+std::string CSongInfoBase::GetApproveSn() const { return Rare().approveSn; }
+void CSongInfoBase::SetApproveSn(const std::string& sn) {
+    if (!sn.empty() || extra)
+        RareToSet().approveSn = sn;
+}
 int CSongInfoBase::IsCloudSong() const { return cloudSong; }
 void CSongInfoBase::SetCloudSong(int c) { cloudSong = c; }
 int CSongInfoBase::GetPlayedTimes() const { return playedTimes; }
@@ -388,15 +410,16 @@ void CSongInfoBase::SetCantDownload(int v) { cantDownload = v; }
 int CSongInfoBase::IsCantOnlinePlay() const { return cantOnlinePlay; }
 void CSongInfoBase::SetCantOnlinePlay(int v) { cantOnlinePlay = v; }
 
-const _stSongSource& CSongInfoBase::GetOrigin() const { return origin; }
+const _stSongSource& CSongInfoBase::GetOrigin() const { return Rare().origin; }
 
 void CSongInfoBase::SetOrigin(CSongListBase* list) {
+    CSongListBase* group = list ? list->GetParent() : nullptr;
     if (!list) {
-        origin.parentGroup.clear();
-        origin.parentList.clear();
+        if (extra)
+            extra->origin = _stSongSource();
         return;
     }
-    CSongListBase* group = list->GetParent();
+    _stSongSource& origin = RareToSet().origin;
     origin.parentGroup = group ? group->GetName() : std::string();
     origin.parentList = list->GetName();
 }
@@ -405,15 +428,19 @@ void CSongInfoBase::SetOrigin(CSongInfoBase* song) {
     CSongListBase* list = song ? song->parent : nullptr;
     CSongListBase* group = list ? list->GetParent() : nullptr;
     if (!group) {
-        origin.parentGroup.clear();
-        origin.parentList.clear();
+        if (extra)
+            extra->origin = _stSongSource();
         return;
     }
+    _stSongSource& origin = RareToSet().origin;
     origin.parentGroup = group->GetName();
     origin.parentList = list->GetName();
 }
 
 void CSongInfoBase::SetOrigin(const _stSongSource& source) {
+    if (source.parentGroup.empty() && source.parentList.empty() && !extra)
+        return;
+    _stSongSource& origin = RareToSet().origin;
     origin.parentGroup = source.parentGroup;
     origin.parentList = source.parentList;
 }
@@ -432,40 +459,118 @@ void CSongInfoBase::SetSongDefaultIndex(int i) {
 }
 int CSongInfoBase::IsThreeDaysVip() const { return threeDaysVip; }
 void CSongInfoBase::SetThreeDaysVipFlag(int v) { threeDaysVip = v; }
-std::string CSongInfoBase::GetWebSource() const { return webSource; }
-void CSongInfoBase::SetWebSource(const std::string& s) { webSource = s; }
-std::string CSongInfoBase::GetMvid() const { return mvid; }
-void CSongInfoBase::SetMvid(const std::string& m) { mvid = m; }
-int CSongInfoBase::GetMvPlayRight() const { return mvPlayRight; }
-void CSongInfoBase::SetMvPlayRight(int r) { mvPlayRight = r; }
-int CSongInfoBase::GetMvDownRight() const { return mvDownRight; }
-void CSongInfoBase::SetMvDownRight(int r) { mvDownRight = r; }
+std::string CSongInfoBase::GetWebSource() const { return Rare().webSource; }
+void CSongInfoBase::SetWebSource(const std::string& s) {
+    if (!s.empty() || extra)
+        RareToSet().webSource = s;
+}
+std::string CSongInfoBase::GetMvid() const { return Rare().mvid; }
+void CSongInfoBase::SetMvid(const std::string& m) {
+    if (!m.empty() || extra)
+        RareToSet().mvid = m;
+}
+int CSongInfoBase::GetMvPlayRight() const { return Rare().mvPlayRight; }
+void CSongInfoBase::SetMvPlayRight(int r) {
+    if (r || extra)
+        RareToSet().mvPlayRight = r;
+}
+int CSongInfoBase::GetMvDownRight() const { return Rare().mvDownRight; }
+void CSongInfoBase::SetMvDownRight(int r) {
+    if (r || extra)
+        RareToSet().mvDownRight = r;
+}
 uint64_t CSongInfoBase::GetMVCharge() const { return mvCharge; }
 void CSongInfoBase::SetMVCharge(uint64_t c) { mvCharge = c; }
-int32_t CSongInfoBase::GetTokenTime() const { return tokenTime; }
-void CSongInfoBase::SetTokenTime(int32_t t) { tokenTime = t; }
+int32_t CSongInfoBase::GetTokenTime() const { return Rare().tokenTime; }
+void CSongInfoBase::SetTokenTime(int32_t t) {
+    if (t || extra)
+        RareToSet().tokenTime = t;
+}
 
 // ---- media codes -----------------------------------------------------------
 
-void CSongInfoBase::SetMediaCode(const std::vector<eMediaCode>& codes) {
-    mediaCodes = codes;
-    std::string text;
-    for (size_t i = 0; i < codes.size(); ++i) {
-        if (i)
-            text += '|';
-        text += MediaCode2String(codes[i]);
+size_t CSongInfoBase::MediaCodeCount() const {
+    return mediaCodeCount == kCodesInExtra ? extra->mediaCodes.size() : mediaCodeCount;
+}
+
+eMediaCode CSongInfoBase::MediaCodeAt(size_t i) const {
+    return mediaCodeCount == kCodesInExtra ? extra->mediaCodes[i]
+                                           : static_cast<eMediaCode>(mediaCodesInline[i]);
+}
+
+void CSongInfoBase::StoreMediaCodes(const eMediaCode* codes, size_t count) {
+    bool inPlace = count <= kInlineCodes;
+    for (size_t i = 0; i < count && inPlace; ++i)
+        inPlace = codes[i] >= 0 && codes[i] <= 0xFF;
+    if (inPlace) {
+        for (size_t i = 0; i < count && i < kInlineCodes; ++i)
+            mediaCodesInline[i] = static_cast<uint8_t>(codes[i]);
+        mediaCodeCount = static_cast<uint8_t>(count);
+        if (extra)
+            std::vector<eMediaCode>().swap(extra->mediaCodes);
+        return;
     }
-    mediaCodesText = std::move(text);
+    RareToSet().mediaCodes.assign(codes, codes + count);
+    mediaCodeCount = kCodesInExtra;
+}
+
+void CSongInfoBase::MediaCodesText(std::string& out) const {
+    if (ownCodesText) {
+        out = extra->mediaCodesText;
+        return;
+    }
+    out.clear();
+    for (size_t i = 0, n = MediaCodeCount(); i < n; ++i) {
+        if (i)
+            out += '|';
+        out += MediaCode2String(MediaCodeAt(i));
+    }
+}
+
+bool CSongInfoBase::IsCodesText(const char* text, size_t size) const {
+    size_t at = 0;
+    for (size_t i = 0, n = MediaCodeCount(); i < n; ++i) {
+        if (i) {
+            if (at == size || text[at] != '|')
+                return false;
+            ++at;
+        }
+        const std::string& name = MediaCode2String(MediaCodeAt(i));
+        if (size - at < name.size() || name.compare(0, name.size(), text + at, name.size()) != 0)
+            return false;
+        at += name.size();
+    }
+    return at == size;
+}
+
+void CSongInfoBase::SetMediaCode(const std::vector<eMediaCode>& codes) {
+    StoreMediaCodes(codes.data(), codes.size());
+    ownCodesText = false;
+    if (extra)
+        std::string().swap(extra->mediaCodesText);
 }
 
 void CSongInfoBase::SetMediaCode(const std::string& text) {
-    if (text.empty())
-        return;
+    if (!text.empty())
+        ParseMediaCodes(text.data(), text.size());
+}
+
+void CSongInfoBase::ParseMediaCodes(const char* text, size_t n) {
     // The pieces between "|" (never the trail byte of a double-byte
     // character), empty pieces skipped, as Tokenize cuts them.
-    std::vector<eMediaCode> codes;
-    codes.reserve(8);
-    const size_t n = text.size();
+    eMediaCode inPlace[kInlineCodes + 1];
+    std::vector<eMediaCode> more;
+    size_t count = 0;
+    auto add = [&](eMediaCode c) {
+        if (count < kInlineCodes + 1) {
+            inPlace[count++] = c;
+            return;
+        }
+        if (more.empty())
+            more.assign(inPlace, inPlace + count);
+        more.push_back(c);
+        ++count;
+    };
     size_t start = 0;
     for (size_t i = 0; i < n;) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
@@ -475,30 +580,48 @@ void CSongInfoBase::SetMediaCode(const std::string& text) {
         }
         if (c == '|') {
             if (i > start)
-                codes.push_back(String2MediaCode(text.data() + start, i - start));
+                add(String2MediaCode(text + start, i - start));
             start = i + 1;
         }
         ++i;
     }
     if (start < n)
-        codes.push_back(String2MediaCode(text.data() + start, n - start));
-    mediaCodes = std::move(codes);
-    mediaCodesText = text;
+        add(String2MediaCode(text + start, n - start));
+    if (more.empty())
+        StoreMediaCodes(inPlace, count);
+    else
+        StoreMediaCodes(more.data(), more.size());
+    // The text is kept apart only when the codes' names do not give it back.
+    ownCodesText = !IsCodesText(text, n);
+    if (ownCodesText)
+        RareToSet().mediaCodesText.assign(text, n);
+    else if (extra)
+        std::string().swap(extra->mediaCodesText);
 }
 
-std::vector<eMediaCode> CSongInfoBase::GetMediaCode() const { return mediaCodes; }
+std::vector<eMediaCode> CSongInfoBase::GetMediaCode() const {
+    std::vector<eMediaCode> codes(MediaCodeCount());
+    for (size_t i = 0; i < codes.size(); ++i)
+        codes[i] = MediaCodeAt(i);
+    return codes;
+}
+
+size_t CSongInfoBase::GetMediaCodeCount() const { return MediaCodeCount(); }
+eMediaCode CSongInfoBase::GetMediaCodeAt(size_t i) const { return MediaCodeAt(i); }
 
 int CSongInfoBase::IsExistMediaCode(eMediaCode code) const {
-    for (eMediaCode c : mediaCodes)
-        if (c == code)
+    for (size_t i = 0, n = MediaCodeCount(); i < n; ++i)
+        if (MediaCodeAt(i) == code)
             return 1;
     return 0;
 }
 
 int CSongInfoBase::HasExMV() const {
-    for (eMediaCode c : mediaCodes)
+    for (size_t i = 0, n = MediaCodeCount(); i < n; ++i) {
+        const eMediaCode c = MediaCodeAt(i);
         if (c >= MC_EXMP4L && c <= MC_EXMP4BD)
             return 1;
+    }
     return 0;
 }
 
@@ -541,7 +664,7 @@ int CSongInfoBase::IsAuditionSong() const { return (tPay & 1) ? 1 : 0; }
 
 int CSongInfoBase::IsTokenResValid(int32_t seconds) const {
     // 32-bit wrapping sum, as the stored times are 32-bit.
-    const int32_t until = static_cast<int32_t>(static_cast<uint32_t>(tokenTime) +
+    const int32_t until = static_cast<int32_t>(static_cast<uint32_t>(Rare().tokenTime) +
                                                static_cast<uint32_t>(seconds));
     return until > NowSeconds() ? 1 : 0;
 }

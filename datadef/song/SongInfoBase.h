@@ -114,6 +114,16 @@ public:
     uint32_t GetAlbumID() const;
     void SetAlbumID(uint32_t id);
     ///@}
+    // The same three texts lent in place, not copied: valid until the song
+    // changes them or is destroyed. For a host reading a whole list's texts.
+    ///@{
+    // The title (as GetSongName).
+    const std::string& GetSongNameRef() const;
+    // The artist's name (as GetArtist).
+    const std::string& GetArtistRef() const;
+    // The album's name (as GetAlbum).
+    const std::string& GetAlbumRef() const;
+    ///@}
     ///@{
     // The host's play-source text (GBK), kept and saved, never interpreted.
     std::string GetPlaySource() const;
@@ -238,6 +248,10 @@ public:
     void SetMediaCode(const std::string& text);
     // A copy of the codes, in the order given.
     std::vector<eMediaCode> GetMediaCode() const;
+    // How many codes the song holds: the codes read one by one, not copied.
+    size_t GetMediaCodeCount() const;
+    // The code at position `i` (below GetMediaCodeCount), in the order given.
+    eMediaCode GetMediaCodeAt(size_t i) const;
     // 1 when `code` is among the song's codes, else 0.
     int IsExistMediaCode(eMediaCode code) const;
     // 1 when any of the extended MP4 codes (MC_EXMP4L .. MC_EXMP4BD) is held.
@@ -440,6 +454,29 @@ private:
     template <class Out>
     void WriteFields(Out& out) const;
 
+    // Fields that most songs leave empty live in a record of their own, made
+    // when one of them is first given a value (SongExtraImpl.h): a list of a
+    // million songs does not carry their room in every song.
+    struct Extra;
+    // The record, or an empty one that is never changed.
+    const Extra& Rare() const;
+    // The record, made when the song has none.
+    Extra& RareToSet();
+
+    // Media codes: up to kInlineCodes codes of 0..255 in place (they fill the
+    // flag word's cache line up to `rid`), any others in the record; the text is the codes' names joined by "|" unless
+    // `ownCodesText` says the record holds a text of its own.
+    static constexpr size_t kInlineCodes = 9;
+    static constexpr uint8_t kCodesInExtra = 0xFF;
+    size_t MediaCodeCount() const;
+    eMediaCode MediaCodeAt(size_t i) const;
+    void StoreMediaCodes(const eMediaCode* codes, size_t count);
+    void ParseMediaCodes(const char* text, size_t size);
+    // The text written as "mediacodes", in `out`.
+    void MediaCodesText(std::string& out) const;
+    // Whether `text` is what the codes held give as their text.
+    bool IsCodesText(const char* text, size_t size) const;
+
     // A search reads the three texts and writes the flag of every song of a
     // list: kept together, they share two or three cache lines.
     std::string artist;
@@ -448,28 +485,31 @@ private:
     int searchHit;
     // Set once a search block has taken the song's texts; never cleared.
     bool inSearchBlock;
+    bool ownCodesText;
+    uint8_t mediaCodeCount;  // kCodesInExtra: the codes are in the record
+    uint8_t mediaCodesInline[kInlineCodes];
     std::string rid;
     uint32_t artistId;
     uint32_t albumId;
-    std::string playSource;
     int hasRing;
     int32_t addTime;
-    std::string lyricFilePath;
-    int selected;
-    int checked;
     // A list taking over songs reads and sets both of these for each song:
     // kept together, they share one cache line.
     CSongListBase* parent;
     int songDefaultIndex;
+    int selected;
+    int checked;
     int hasRequestLyric;
     uint32_t requestLyricTime;
     int multiVersion;
     int tanmuMv;
-    uint64_t songCharge;
     int playRight;
     int downRight;
     int copyrightOnline;
     int ownedCopyright;
+    int cloudSong;
+    uint64_t songCharge;
+    uint64_t mvCharge;
     CNetResource* wma;
     CNetResource* mp3;
     CNetResource* wmv;
@@ -481,10 +521,7 @@ private:
     CAuditionRes* auditionRes;
     CCloudResource* cloudRes;
     CLocalResource* localRes;
-    std::string mediaCodesText;
-    std::vector<eMediaCode> mediaCodes;
-    std::string approveSn;
-    int cloudSong;
+    Extra* extra;  // owned; null while every field it holds is empty
     int playedTimes;
     int32_t lastPlayTime;
     uint32_t state;
@@ -494,15 +531,7 @@ private:
     int needCloud;
     int cantDownload;
     int cantOnlinePlay;
-    _stSongSource origin;
     int tPay;
     int feeType;
     int threeDaysVip;
-    std::string webSource;
-    std::string mvid;
-    int mvPlayRight;
-    int mvDownRight;
-    uint64_t mvCharge;
-    int32_t tokenTime;
-    std::vector<TokenResInfo> tokenRes;
 };

@@ -3,6 +3,7 @@
 
 #include "datadef/song/SongInfoBase.h"
 
+#include "datadef/song/SongExtraImpl.h"
 #include "datadef/song/TResInfo.h"
 
 #include <ctime>
@@ -32,9 +33,10 @@ int CSongInfoBase::GetQulityByTokenResKey(std::string key) {
     return 0;
 }
 
-const std::vector<TokenResInfo>& CSongInfoBase::GetTokenResVec() const { return tokenRes; }
+const std::vector<TokenResInfo>& CSongInfoBase::GetTokenResVec() const { return Rare().tokenRes; }
 
 void CSongInfoBase::setQulityToken(const TokenResInfo& t) {
+    std::vector<TokenResInfo>& tokenRes = RareToSet().tokenRes;
     for (const TokenResInfo& held : tokenRes)
         if (held.quality == t.quality)
             return;
@@ -43,15 +45,29 @@ void CSongInfoBase::setQulityToken(const TokenResInfo& t) {
 
 void CSongInfoBase::setQulityToken(std::vector<TokenResInfo>& tokens, int clear) {
     if (clear) {
-        tokenRes.clear();
+        if (extra)
+            extra->tokenRes.clear();
         return;
     }
     // A song that knows no media codes (or only "none") learns them from the
     // tokens; the text form is left as it is.
-    if (mediaCodes.empty() || (mediaCodes.size() == 1 && mediaCodes[0] == MC_NONE)) {
+    const size_t held = MediaCodeCount();
+    if (!tokens.empty() && (held == 0 || (held == 1 && MediaCodeAt(0) == MC_NONE))) {
+        std::string text;
+        MediaCodesText(text);
+        std::vector<eMediaCode> codes = GetMediaCode();
         for (const TokenResInfo& t : tokens)
-            mediaCodes.push_back(t.mediaCode);
+            codes.push_back(t.mediaCode);
+        StoreMediaCodes(codes.data(), codes.size());
+        ownCodesText = !IsCodesText(text.data(), text.size());
+        if (ownCodesText)
+            RareToSet().mediaCodesText = std::move(text);
     }
+    if (tokens.empty())
+        return;
+    Extra& rare = RareToSet();
+    std::vector<TokenResInfo>& tokenRes = rare.tokenRes;
+    int32_t& tokenTime = rare.tokenTime;
     for (TokenResInfo& t : tokens) {
         t.quality = GetQulityByTokenResKey(t.qualityKey);
         TokenResInfo* found = nullptr;
@@ -75,7 +91,9 @@ void CSongInfoBase::setQulityToken(std::vector<TokenResInfo>& tokens, int clear)
 }
 
 void CSongInfoBase::setQualityRes(const TResInfo& r) {
-    for (TokenResInfo& held : tokenRes) {
+    if (!extra)
+        return;
+    for (TokenResInfo& held : extra->tokenRes) {
         if (held.quality == r.quality) {
             held.resInfo = r;
             return;
@@ -86,6 +104,7 @@ void CSongInfoBase::setQualityRes(const TResInfo& r) {
 TokenResInfo CSongInfoBase::getQulityMatchTokenRes(int quality, int higher, int orFirst) const {
     const int level = higher ? quality + 1 : quality;
     const std::string key = GetTokenResKeyByQulity(level);
+    const std::vector<TokenResInfo>& tokenRes = Rare().tokenRes;
     for (const TokenResInfo& held : tokenRes)
         if (held.qualityKey == key)
             return held;
@@ -110,7 +129,7 @@ bool CSongInfoBase::getExistResInfo(int quality, int video, TokenResInfo& out,
 
 std::vector<TokenResInfo> CSongInfoBase::getAllTResIds(bool video) const {
     std::vector<TokenResInfo> out;
-    for (const TokenResInfo& held : tokenRes)
+    for (const TokenResInfo& held : Rare().tokenRes)
         if ((held.quality >= kFirstVideoLevel) == video)
             out.push_back(held);
     return out;

@@ -13,6 +13,7 @@
 #include "datadef/list/SongListImpl.h"
 #include "datadef/song/MediaCode.h"
 #include "datadef/song/NetResource.h"
+#include "datadef/song/SongExtraImpl.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -544,24 +545,28 @@ void CSongInfoBase::WriteFields(Out& out) const {
         out.Put("album", album);
     if (albumId)
         out.Put("albumid", albumId);
-    if (!playSource.empty())
-        out.Put("playsource", playSource);
+    const Extra& rare = Rare();
+    if (!rare.playSource.empty())
+        out.Put("playsource", rare.playSource);
     if (hasRing)
         out.Put("ring", hasRing);
     if (addTime)
         out.Put("addtime", addTime);
-    if (!lyricFilePath.empty())
-        out.Put("lyric", lyricFilePath);
-    if (!mediaCodesText.empty())
-        out.Put("mediacodes", mediaCodesText);
-    if (!approveSn.empty())
-        out.Put("approvesn", approveSn);
+    if (!rare.lyricFilePath.empty())
+        out.Put("lyric", rare.lyricFilePath);
+    // Kept per thread so that the text keeps its room from one song to the next.
+    thread_local std::string codesText;
+    MediaCodesText(codesText);
+    if (!codesText.empty())
+        out.Put("mediacodes", codesText);
+    if (!rare.approveSn.empty())
+        out.Put("approvesn", rare.approveSn);
     if (cloudSong)
         out.Put("cloudsong", cloudSong);
-    if (!origin.parentList.empty())
-        out.Put("parentlist", origin.parentList);
-    if (!origin.parentGroup.empty())
-        out.Put("parentgroup", origin.parentGroup);
+    if (!rare.origin.parentList.empty())
+        out.Put("parentlist", rare.origin.parentList);
+    if (!rare.origin.parentGroup.empty())
+        out.Put("parentgroup", rare.origin.parentGroup);
     if (hasRequestLyric && requestLyricTime) {
         out.Put("hasrequestlyric", hasRequestLyric);
         out.Put("requestlyric", static_cast<int>(requestLyricTime));
@@ -574,8 +579,8 @@ void CSongInfoBase::WriteFields(Out& out) const {
     out.Put("tanmumv", tanmuMv);
     out.Put("songcharge", songCharge);
     out.Put("mvcharge", mvCharge);
-    if (!mvid.empty())
-        out.Put("mvid", mvid);
+    if (!rare.mvid.empty())
+        out.Put("mvid", rare.mvid);
     out.Put("copyrightonline", copyrightOnline);
     out.Put("owncopyright", ownedCopyright);
     if (disIndex >= 0)
@@ -602,8 +607,8 @@ void CSongInfoBase::WriteFields(Out& out) const {
         out.Put("iscantonlineplay", "1");
     if (tPay)
         out.Put("tpay", tPay);
-    if (!webSource.empty())
-        out.Put("websource", webSource);
+    if (!rare.webSource.empty())
+        out.Put("websource", rare.webSource);
     out.Put("feeType", feeType);
 }
 
@@ -699,10 +704,17 @@ void CSongInfoBase::ReadElement(const Element& node) {
     copyrightOnline = 1;
     ownedCopyright = 1;
 
-    // Kept per thread so that the buffer keeps its room from one song to the
-    // next (the loader reads lists on worker threads).
-    thread_local std::string mediaCodes;
-    mediaCodes.clear();
+    // Rare texts: their record is made only for a song that has one.
+    auto rareText = [this](std::string Extra::*field, const char* value, size_t size) {
+        if (size || extra)
+            (RareToSet().*field).assign(value, size);
+    };
+    auto originText = [this](std::string _stSongSource::*field, const char* value, size_t size) {
+        if (size || extra)
+            (RareToSet().origin.*field).assign(value, size);
+    };
+    const char* codes = nullptr;  // the media codes' text, when the element has one
+    size_t codesSize = 0;
     size_t next = 0;    // where the name lookup starts
     uint64_t seen = 0;  // attribute ids met so far
     uint64_t charge = 0;
@@ -721,14 +733,17 @@ void CSongInfoBase::ReadElement(const Element& node) {
         case SA_NAME: songName.assign(value, valueLen); break;
         case SA_ARTIST: artist.assign(value, valueLen); break;
         case SA_ALBUM: album.assign(value, valueLen); break;
-        case SA_PLAYSOURCE: playSource.assign(value, valueLen); break;
-        case SA_LYRIC: lyricFilePath.assign(value, valueLen); break;
-        case SA_PARENTGROUP: origin.parentGroup.assign(value, valueLen); break;
-        case SA_PARENTLIST: origin.parentList.assign(value, valueLen); break;
-        case SA_MVID: mvid.assign(value, valueLen); break;
-        case SA_MEDIACODES: mediaCodes.assign(value, valueLen); break;
-        case SA_APPROVESN: approveSn.assign(value, valueLen); break;
-        case SA_WEBSOURCE: webSource.assign(value, valueLen); break;
+        case SA_PLAYSOURCE: rareText(&Extra::playSource, value, valueLen); break;
+        case SA_LYRIC: rareText(&Extra::lyricFilePath, value, valueLen); break;
+        case SA_PARENTGROUP: originText(&_stSongSource::parentGroup, value, valueLen); break;
+        case SA_PARENTLIST: originText(&_stSongSource::parentList, value, valueLen); break;
+        case SA_MVID: rareText(&Extra::mvid, value, valueLen); break;
+        case SA_APPROVESN: rareText(&Extra::approveSn, value, valueLen); break;
+        case SA_WEBSOURCE: rareText(&Extra::webSource, value, valueLen); break;
+        case SA_MEDIACODES:
+            codes = value;
+            codesSize = valueLen;
+            break;
         // Numbers that keep the field's value when absent, and those whose
         // absence gives the defaults set above.
         case SA_RING: hasRing = ParseInt(value); break;
@@ -774,8 +789,8 @@ void CSongInfoBase::ReadElement(const Element& node) {
         downRight = 15;
     }
 
-    if (!mediaCodes.empty())
-        SetMediaCode(mediaCodes);
+    if (codesSize)
+        ParseMediaCodes(codes, codesSize);
 
     CNetResource** const netSlots[] = {&wma, &mp3, &ape, &flac, &aac, &wmv, &mkv, &mp4};
     ResAttrs attrs;

@@ -180,6 +180,12 @@ void CheckCopies() {
     self = alias;
     ExpectSame(self, selfReference);
 
+    // One at its defaults, assigned over a filled one, leaves nothing of it.
+    R cleared;
+    Fill(cleared, 4);
+    cleared = R();
+    ExpectSame(cleared, R());
+
     Fill(*source, 5);
     source.reset();
     {

@@ -221,6 +221,74 @@ TEST(SongInfoBase, MediaCodeTextBothWays) {
     EXPECT_EQ(s.IsExistMediaCode(MC_MP4), 0);
 }
 
+TEST(SongInfoBase, ManyOrUnusualCodesKeepTheirValuesAndOrder) {
+    std::vector<eMediaCode> many;
+    for (int c = 1; c <= 12; ++c) many.push_back(eMediaCode(c));
+    const std::vector<eMediaCode> cases[] = {
+        many,
+        {MC_MP3128, eMediaCode(300)},
+        {eMediaCode(-1), MC_MP3H},
+        {MC_MP3H, MC_MP3H, MC_MP3H, MC_MP3H, MC_MP3H, MC_MP3H, MC_MP3H, MC_MP3H, MC_MP3H, MC_MP3H},
+    };
+    for (const std::vector<eMediaCode>& codes : cases) {
+        SCOPED_TRACE(codes.size());
+        CSongInfoBase s;
+        s.SetMediaCode(codes);
+        EXPECT_EQ(s.GetMediaCode(), codes);
+        EXPECT_EQ(s.IsExistMediaCode(codes.back()), 1);
+        CSongInfoBase copy(s);
+        EXPECT_EQ(copy.GetMediaCode(), codes);
+        EXPECT_EQ(MediaCodesText(copy), MediaCodesText(s));
+        // Read back from its own text.
+        CSongInfoBase fromText;
+        const std::string text = MediaCodesText(s);
+        fromText.SetMediaCode(text);
+        EXPECT_EQ(MediaCodesText(fromText), text);
+        // Fewer codes replace them all.
+        s.SetMediaCode(std::vector<eMediaCode>{MC_AL});
+        EXPECT_EQ(s.GetMediaCode(), std::vector<eMediaCode>{MC_AL});
+        EXPECT_EQ(MediaCodesText(s), "AL");
+        copy = s;
+        EXPECT_EQ(copy.GetMediaCode(), std::vector<eMediaCode>{MC_AL});
+    }
+    // A long text of known names, and one that its codes would not give back.
+    const std::string longText = "WMA32|WMA48|WMA64|WMA96|WMA128|WMAH|MP3128|MP3192|MP3H|AL|ALFLAC";
+    const std::string odd = "|MP3H||x|WMA32|";
+    for (const std::string& text : {longText, odd}) {
+        CSongInfoBase s;
+        s.SetMediaCode(text);
+        EXPECT_EQ(MediaCodesText(s), text);
+        EXPECT_EQ(MediaCodesText(CSongInfoBase(s)), text);
+    }
+}
+
+TEST(SongInfoBase, AssigningAPlainSongClearsWhatTheTargetHeld) {
+    std::unique_ptr<CSongInfoBase> target = RichSong();
+    target->SetMediaCode(std::string("|odd|"));
+    target->SetPlaySource("src");
+    target->SetLyricFilePath("lyric");
+    target->SetApproveSn("sn");
+    target->SetWebSource("web");
+    target->SetMvid("mv");
+    target->SetMvPlayRight(2);
+    target->SetOrigin(_stSongSource{"g", "l"});
+    const CSongInfoBase plain;
+    *target = plain;
+    EXPECT_TRUE(target->GetMediaCode().empty());
+    EXPECT_EQ(MediaCodesText(*target), "<absent>");
+    EXPECT_EQ(target->GetPlaySource(), "");
+    EXPECT_EQ(target->GetLyricFilePath(), "");
+    EXPECT_EQ(target->GetApproveSn(), "");
+    EXPECT_EQ(target->GetWebSource(), "");
+    EXPECT_EQ(target->GetMvid(), "");
+    EXPECT_EQ(target->GetMvPlayRight(), 0);
+    EXPECT_EQ(target->GetMvDownRight(), 0);
+    EXPECT_EQ(target->GetTokenTime(), 0);
+    EXPECT_TRUE(target->GetTokenResVec().empty());
+    // A song outside a list brings no origin: the target keeps its own.
+    EXPECT_EQ(target->GetOrigin().parentList, "l");
+}
+
 TEST(SongInfoBase, CodeAndFlagTests) {
     struct ExCase {
         std::vector<eMediaCode> codes;

@@ -1,4 +1,5 @@
 #include "datadef/song/SongInfoBase.h"
+#include "support/XmlAttrs.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,13 @@ TokenResInfo WithRes(TokenResInfo t, const std::string& url, const std::string& 
 }
 
 int32_t Now() { return static_cast<int32_t>(std::time(nullptr)); }
+
+// The "mediacodes" attribute the song writes.
+std::string MediaCodesText(const CSongInfoBase& s) {
+    QzLib::Xml::XmlNode el("so");
+    s.SaveToXml(QzLib::Xml::iterator(el));
+    return qztest::Attr(el, "mediacodes");
+}
 
 }  // namespace
 
@@ -106,14 +114,16 @@ TEST(SongTokens, MergeTeachesMediaCodesOnlyToASongWithout) {
     TokenResInfo hd = Token("HD", "b");
     hd.mediaCode = MC_MP4HV;
 
+    // The codes' text stays what it was, though the codes change.
     struct Case {
         std::vector<eMediaCode> held;
         std::vector<eMediaCode> after;
+        const char* text;
     } cases[] = {
-        {{}, {MC_MP4, MC_MP4HV}},
-        {{MC_NONE}, {MC_NONE, MC_MP4, MC_MP4HV}},
-        {{MC_MP3128}, {MC_MP3128}},
-        {{MC_NONE, MC_NONE}, {MC_NONE, MC_NONE}},
+        {{}, {MC_MP4, MC_MP4HV}, "<absent>"},
+        {{MC_NONE}, {MC_NONE, MC_MP4, MC_MP4HV}, "<absent>"},
+        {{MC_MP3128}, {MC_MP3128}, "MP3128"},
+        {{MC_NONE, MC_NONE}, {MC_NONE, MC_NONE}, "|"},
     };
     for (const Case& c : cases) {
         CSongInfoBase s;
@@ -121,6 +131,8 @@ TEST(SongTokens, MergeTeachesMediaCodesOnlyToASongWithout) {
         std::vector<TokenResInfo> v = {sd, hd};
         s.setQulityToken(v, 0);
         EXPECT_EQ(s.GetMediaCode(), c.after);
+        EXPECT_EQ(MediaCodesText(s), c.text);
+        EXPECT_EQ(MediaCodesText(CSongInfoBase(s)), c.text);
     }
 }
 
