@@ -312,6 +312,9 @@ void CSongInfoBase::SetAlbum(std::string a) {
 }
 uint32_t CSongInfoBase::GetAlbumID() const { return albumId; }
 void CSongInfoBase::SetAlbumID(uint32_t id) { albumId = id; }
+const std::string& CSongInfoBase::GetSongNameRef() const { return songName; }
+const std::string& CSongInfoBase::GetArtistRef() const { return artist; }
+const std::string& CSongInfoBase::GetAlbumRef() const { return album; }
 std::string CSongInfoBase::GetPlaySource() const { return Rare().playSource; }
 void CSongInfoBase::SetPlaySource(std::string s) {
     if (!s.empty() || extra)
@@ -602,6 +605,9 @@ std::vector<eMediaCode> CSongInfoBase::GetMediaCode() const {
         codes[i] = MediaCodeAt(i);
     return codes;
 }
+
+size_t CSongInfoBase::GetMediaCodeCount() const { return MediaCodeCount(); }
+eMediaCode CSongInfoBase::GetMediaCodeAt(size_t i) const { return MediaCodeAt(i); }
 
 int CSongInfoBase::IsExistMediaCode(eMediaCode code) const {
     for (size_t i = 0, n = MediaCodeCount(); i < n; ++i)
