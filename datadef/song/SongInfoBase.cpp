@@ -558,7 +558,11 @@ void CSongInfoBase::ParseMediaCodes(const char* text, size_t n) {
     eMediaCode inPlace[kInlineCodes + 1];
     std::vector<eMediaCode> more;
     size_t count = 0;
+    // The codes' names joined give the text back when every piece names a
+    // code and no piece is empty (String2MediaCode matches a name exactly).
+    bool joined = n > 0 && text[0] != '|' && text[n - 1] != '|';
     auto add = [&](eMediaCode c) {
+        joined = joined && c != MC_NONE;
         if (count < kInlineCodes + 1) {
             inPlace[count++] = c;
             return;
@@ -578,6 +582,8 @@ void CSongInfoBase::ParseMediaCodes(const char* text, size_t n) {
         if (c == '|') {
             if (i > start)
                 add(String2MediaCode(text + start, i - start));
+            else
+                joined = false;
             start = i + 1;
         }
         ++i;
@@ -589,7 +595,7 @@ void CSongInfoBase::ParseMediaCodes(const char* text, size_t n) {
     else
         StoreMediaCodes(more.data(), more.size());
     // The text is kept apart only when the codes' names do not give it back.
-    ownCodesText = !IsCodesText(text, n);
+    ownCodesText = !joined;
     if (ownCodesText)
         RareToSet().mediaCodesText.assign(text, n);
     else if (extra)
