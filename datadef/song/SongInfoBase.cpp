@@ -486,11 +486,11 @@ void CSongInfoBase::SetTokenTime(int32_t t) {
 
 // ---- media codes -----------------------------------------------------------
 
-size_t CSongInfoBase::MediaCodeCount() const {
+size_t CSongInfoBase::GetMediaCodeCount() const {
     return mediaCodeCount == kCodesInExtra ? extra->mediaCodes.size() : mediaCodeCount;
 }
 
-eMediaCode CSongInfoBase::MediaCodeAt(size_t i) const {
+eMediaCode CSongInfoBase::GetMediaCodeAt(size_t i) const {
     return mediaCodeCount == kCodesInExtra ? extra->mediaCodes[i]
                                            : static_cast<eMediaCode>(mediaCodesInline[i]);
 }
@@ -517,22 +517,22 @@ void CSongInfoBase::MediaCodesText(std::string& out) const {
         return;
     }
     out.clear();
-    for (size_t i = 0, n = MediaCodeCount(); i < n; ++i) {
+    for (size_t i = 0, n = GetMediaCodeCount(); i < n; ++i) {
         if (i)
             out += '|';
-        out += MediaCode2String(MediaCodeAt(i));
+        out += MediaCode2String(GetMediaCodeAt(i));
     }
 }
 
 bool CSongInfoBase::IsCodesText(const char* text, size_t size) const {
     size_t at = 0;
-    for (size_t i = 0, n = MediaCodeCount(); i < n; ++i) {
+    for (size_t i = 0, n = GetMediaCodeCount(); i < n; ++i) {
         if (i) {
             if (at == size || text[at] != '|')
                 return false;
             ++at;
         }
-        const std::string& name = MediaCode2String(MediaCodeAt(i));
+        const std::string& name = MediaCode2String(GetMediaCodeAt(i));
         if (size - at < name.size() || name.compare(0, name.size(), text + at, name.size()) != 0)
             return false;
         at += name.size();
@@ -603,22 +603,22 @@ void CSongInfoBase::ParseMediaCodes(const char* text, size_t n) {
 }
 
 std::vector<eMediaCode> CSongInfoBase::GetMediaCode() const {
-    std::vector<eMediaCode> codes(MediaCodeCount());
+    std::vector<eMediaCode> codes(GetMediaCodeCount());
     for (size_t i = 0; i < codes.size(); ++i)
-        codes[i] = MediaCodeAt(i);
+        codes[i] = GetMediaCodeAt(i);
     return codes;
 }
 
 int CSongInfoBase::IsExistMediaCode(eMediaCode code) const {
-    for (size_t i = 0, n = MediaCodeCount(); i < n; ++i)
-        if (MediaCodeAt(i) == code)
+    for (size_t i = 0, n = GetMediaCodeCount(); i < n; ++i)
+        if (GetMediaCodeAt(i) == code)
             return 1;
     return 0;
 }
 
 int CSongInfoBase::HasExMV() const {
-    for (size_t i = 0, n = MediaCodeCount(); i < n; ++i) {
-        const eMediaCode c = MediaCodeAt(i);
+    for (size_t i = 0, n = GetMediaCodeCount(); i < n; ++i) {
+        const eMediaCode c = GetMediaCodeAt(i);
         if (c >= MC_EXMP4L && c <= MC_EXMP4BD)
             return 1;
     }

@@ -238,6 +238,10 @@ public:
     void SetMediaCode(const std::string& text);
     // A copy of the codes, in the order given.
     std::vector<eMediaCode> GetMediaCode() const;
+    // The codes one at a time, without a copy: how many, and the one at `i`
+    // (below the count).
+    size_t GetMediaCodeCount() const;
+    eMediaCode GetMediaCodeAt(size_t i) const;
     // 1 when `code` is among the song's codes, else 0.
     int IsExistMediaCode(eMediaCode code) const;
     // 1 when any of the extended MP4 codes (MC_EXMP4L .. MC_EXMP4BD) is held.
@@ -454,8 +458,6 @@ private:
     // `ownCodesText` says the record holds a text of its own.
     static constexpr size_t kInlineCodes = 9;
     static constexpr uint8_t kCodesInExtra = 0xFF;
-    size_t MediaCodeCount() const;
-    eMediaCode MediaCodeAt(size_t i) const;
     void StoreMediaCodes(const eMediaCode* codes, size_t count);
     void ParseMediaCodes(const char* text, size_t size);
     // The text written as "mediacodes", in `out`.
