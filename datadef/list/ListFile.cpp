@@ -86,7 +86,8 @@ constexpr size_t kMaxListDepth = 1024;
 // Whether the elements of `doc` nest deeper than `limit`, found without
 // recursion.
 bool NestedDeeperThan(const XmlNode& doc, size_t limit) {
-    std::vector<std::pair<QzLib::Xml::iterator, size_t>> stack{{QzLib::Xml::iterator(doc), 1}};
+    std::vector<std::pair<QzLib::Xml::iterator, size_t>> stack;
+    stack.emplace_back(QzLib::Xml::iterator(doc), 1);
     while (!stack.empty()) {
         auto top = stack.back();
         stack.pop_back();

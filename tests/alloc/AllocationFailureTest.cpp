@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -35,7 +36,62 @@ thread_local long tCount = 0;
 thread_local long tFailed = 0;
 long gLive = 0;  // allocations not yet freed, all threads (tests here run on one)
 
+#if defined(__MINGW32__)
+// MinGW's C++ runtime keeps the destructor of a thread_local object in a
+// record it takes from operator new the first time a thread reaches the
+// object (from inside __cxa_thread_atexit, which this binary wraps), and frees
+// it when the thread ends; glibc keeps that record outside operator new. The
+// record is the runtime's, not the library's: it is neither failed nor
+// counted, and neither is its release. A thread_local first reached on a path
+// that only a failed allocation takes would otherwise show as one leak.
+thread_local bool tRuntimeRecord = false;
+constexpr int kMaxRuntimeRecords = 256;
+void* gRuntimeRecords[kMaxRuntimeRecords];
+std::atomic<int> gRuntimeRecordCount{0};  // changed under the lock
+std::atomic_flag gRuntimeRecordLock = ATOMIC_FLAG_INIT;
+
+struct RuntimeRecordLock {
+    RuntimeRecordLock() {
+        while (gRuntimeRecordLock.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~RuntimeRecordLock() { gRuntimeRecordLock.clear(std::memory_order_release); }
+};
+
+void KeepRuntimeRecord(void* p) {
+    RuntimeRecordLock lock;
+    const int n = gRuntimeRecordCount.load(std::memory_order_relaxed);
+    if (n == kMaxRuntimeRecords) std::abort();  // more thread_locals than this binary has
+    gRuntimeRecords[n] = p;
+    gRuntimeRecordCount.store(n + 1, std::memory_order_relaxed);
+}
+
+// Whether `p` (being freed) is one of the runtime's records; it leaves the set.
+bool TakeRuntimeRecord(void* p) {
+    if (gRuntimeRecordCount.load(std::memory_order_relaxed) == 0) return false;
+    RuntimeRecordLock lock;
+    const int n = gRuntimeRecordCount.load(std::memory_order_relaxed);
+    for (int i = 0; i < n; ++i)
+        if (gRuntimeRecords[i] == p) {
+            gRuntimeRecords[i] = gRuntimeRecords[n - 1];
+            gRuntimeRecordCount.store(n - 1, std::memory_order_relaxed);
+            return true;
+        }
+    return false;
+}
+#else
+bool TakeRuntimeRecord(void*) { return false; }
+#endif
+
 void* Allocate(size_t n) {
+#if defined(__MINGW32__)
+    if (tRuntimeRecord) {
+        void* p = std::malloc(n ? n : 1);
+        if (!p) throw std::bad_alloc();
+        KeepRuntimeRecord(p);
+        return p;
+    }
+#endif
     if (tArmedAt) {
         ++tCount;
         if (tCount == tArmedAt || (!tOnce && tCount > tArmedAt)) {
@@ -51,11 +107,25 @@ void* Allocate(size_t n) {
 
 void Release(void* p) noexcept {
     if (!p) return;
+    if (TakeRuntimeRecord(p)) {
+        std::free(p);
+        return;
+    }
     __atomic_sub_fetch(&gLive, 1, __ATOMIC_RELAXED);
     std::free(p);
 }
 
 }  // namespace
+
+#if defined(__MINGW32__)
+extern "C" int __real___cxa_thread_atexit(void (*destroy)(void*), void* object, void* dso);
+extern "C" int __wrap___cxa_thread_atexit(void (*destroy)(void*), void* object, void* dso) {
+    tRuntimeRecord = true;
+    const int result = __real___cxa_thread_atexit(destroy, object, dso);
+    tRuntimeRecord = false;
+    return result;
+}
+#endif
 
 // The XML parser's own allocations go through the same counter; it wants a
 // null pointer, not an exception, when memory runs out.
