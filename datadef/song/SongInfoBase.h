@@ -238,10 +238,12 @@ public:
     void SetMediaCode(const std::string& text);
     // A copy of the codes, in the order given.
     std::vector<eMediaCode> GetMediaCode() const;
+    ///@{
     // The codes one at a time, without a copy: how many, and the one at `i`
     // (below the count).
     size_t GetMediaCodeCount() const;
     eMediaCode GetMediaCodeAt(size_t i) const;
+    ///@}
     // 1 when `code` is among the song's codes, else 0.
     int IsExistMediaCode(eMediaCode code) const;
     // 1 when any of the extended MP4 codes (MC_EXMP4L .. MC_EXMP4BD) is held.
