@@ -5,6 +5,7 @@
 
 #include "datadef/host/platform/FolderLock.h"
 #include "datadef/host/platform/Platform.h"
+#include "datadef/host/platform/ScopedFileImpl.h"
 #include "datadef/host/qzlib/Dir.h"
 #include "datadef/host/qzlib/Filezip.h"
 #include "datadef/host/qzlib/StringUtility.h"
@@ -60,7 +61,8 @@ int ScrambleArchive(const std::string& path) {
 
     QzPlatform::Env* env = QzPlatform::CurrentEnv();
     const std::string native = QzPlatform::NativePath(path);
-    const int fd = env->Open(native.c_str(), QzPlatform::kOpenReadWrite, 0);
+    QzPlatform::ScopedFile file(env, env->Open(native.c_str(), QzPlatform::kOpenReadWrite, 0));
+    const int fd = file.get();
     if (fd < 0) return errno ? errno : -5;
 
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[kBlockSize]);
@@ -83,7 +85,6 @@ int ScrambleArchive(const std::string& path) {
         offset += got;
     }
     if (result == 0 && env->Fsync(fd) != 0) result = -4;
-    env->Close(fd);
     return result;
 }
 

@@ -332,6 +332,7 @@ CLocalResource* CLocalResource::Clone() { return new CLocalResource(*this); }
 uint32_t CLocalResource::GetFormat() const { return format; }
 void CLocalResource::SetFormat(uint32_t v) { format = v; }
 std::string CLocalResource::GetPath() const { return path; }
+const std::string& CLocalResource::GetPathRef() const { return path; }
 void CLocalResource::SetPath(std::string v) { path = std::move(v); }
 int CLocalResource::GetFileSize() const { return fileSize; }
 void CLocalResource::SetFileSize(int v) { fileSize = v; }

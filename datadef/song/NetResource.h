@@ -294,6 +294,8 @@ public:
     std::string GetPath() const;
     void SetPath(std::string v);
     ///@}
+    // The path lent in place, not copied: valid until it next changes.
+    const std::string& GetPathRef() const;
     ///@{
     // File size and play length.
     int GetFileSize() const;

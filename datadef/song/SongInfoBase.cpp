@@ -312,6 +312,9 @@ void CSongInfoBase::SetAlbum(std::string a) {
 }
 uint32_t CSongInfoBase::GetAlbumID() const { return albumId; }
 void CSongInfoBase::SetAlbumID(uint32_t id) { albumId = id; }
+const std::string& CSongInfoBase::GetSongNameRef() const { return songName; }
+const std::string& CSongInfoBase::GetArtistRef() const { return artist; }
+const std::string& CSongInfoBase::GetAlbumRef() const { return album; }
 std::string CSongInfoBase::GetPlaySource() const { return Rare().playSource; }
 void CSongInfoBase::SetPlaySource(std::string s) {
     if (!s.empty() || extra)

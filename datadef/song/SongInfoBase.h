@@ -114,6 +114,16 @@ public:
     uint32_t GetAlbumID() const;
     void SetAlbumID(uint32_t id);
     ///@}
+    // The same three texts lent in place, not copied: valid until the song
+    // changes them or is destroyed. For a host reading a whole list's texts.
+    ///@{
+    // The title (as GetSongName).
+    const std::string& GetSongNameRef() const;
+    // The artist's name (as GetArtist).
+    const std::string& GetArtistRef() const;
+    // The album's name (as GetAlbum).
+    const std::string& GetAlbumRef() const;
+    ///@}
     ///@{
     // The host's play-source text (GBK), kept and saved, never interpreted.
     std::string GetPlaySource() const;
@@ -238,12 +248,10 @@ public:
     void SetMediaCode(const std::string& text);
     // A copy of the codes, in the order given.
     std::vector<eMediaCode> GetMediaCode() const;
-    ///@{
-    // The codes one at a time, without a copy: how many, and the one at `i`
-    // (below the count).
+    // How many codes the song holds: the codes read one by one, not copied.
     size_t GetMediaCodeCount() const;
+    // The code at position `i` (below GetMediaCodeCount), in the order given.
     eMediaCode GetMediaCodeAt(size_t i) const;
-    ///@}
     // 1 when `code` is among the song's codes, else 0.
     int IsExistMediaCode(eMediaCode code) const;
     // 1 when any of the extended MP4 codes (MC_EXMP4L .. MC_EXMP4BD) is held.

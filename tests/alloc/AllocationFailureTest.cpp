@@ -20,12 +20,19 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <limits>
 #include <map>
 #include <memory>
 #include <new>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -173,6 +180,77 @@ long CountAllocations(const std::function<void()>& fn) {
     return n;
 }
 
+#ifdef _WIN32
+// The system's handle table (Wine's GetProcessHandleCount always says 0, and
+// it would count a worker thread the library starts on first use).
+struct HandleEntry {
+    USHORT process, creator;
+    UCHAR type, flags;
+    USHORT handle;
+    void* object;
+    ACCESS_MASK access;
+};
+
+const std::vector<char>& HandleTable() {
+    using Query = LONG(WINAPI*)(ULONG, void*, ULONG, ULONG*);
+    static const Query query = reinterpret_cast<Query>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    constexpr ULONG kHandleInformation = 16;
+    constexpr LONG kTooSmall = static_cast<LONG>(0xC0000004);
+    static std::vector<char> table(1 << 16);  // kept from one count to the next
+    LONG status;
+    while ((status = query(kHandleInformation, table.data(), static_cast<ULONG>(table.size()), nullptr)) ==
+           kTooSmall)
+        table.resize(table.size() * 2);
+    if (status != 0) {
+        std::cerr << "the handle table cannot be read: " << std::hex << status << std::endl;
+        std::abort();
+    }
+    return table;
+}
+
+// Calls `each` with this process's entries.
+template <typename Each>
+void ForEachOwnHandle(Each each) {
+    const std::vector<char>& table = HandleTable();
+    ULONG count;
+    std::memcpy(&count, table.data(), sizeof count);
+    const HandleEntry* entries = reinterpret_cast<const HandleEntry*>(table.data() + sizeof(void*));
+    const USHORT self = static_cast<USHORT>(GetCurrentProcessId());
+    for (ULONG i = 0; i < count; ++i)
+        if (entries[i].process == self) each(entries[i]);
+}
+#endif
+
+// The files the process has open: a reader that runs out of memory must close
+// what it opened.
+long OpenFiles() {
+#ifdef _WIN32
+    // Files only: the kind of handle is a number that differs between
+    // versions of the system, so it is read off a file opened here.
+    static const UCHAR fileType = [] {
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        HANDLE h = CreateFileW(self, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr);
+        UCHAR type = 0;
+        ForEachOwnHandle([&](const HandleEntry& e) {
+            if (e.handle == static_cast<USHORT>(reinterpret_cast<uintptr_t>(h))) type = e.type;
+        });
+        CloseHandle(h);
+        return type;
+    }();
+    long n = 0;
+    ForEachOwnHandle([&](const HandleEntry& e) { n += e.type == fileType; });
+    return n;
+#else
+    std::error_code ec;
+    long n = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) ++n;
+    return n;
+#endif
+}
+
 struct Plan {
     // Makes, unarmed, what the reader works on (the test's own allocations
     // must not fail), and destroys it after.
@@ -201,6 +279,7 @@ long ForEveryAllocation(const Plan& plan, long stride = 1) {
         for (long n = 1; n <= total && !::testing::Test::HasFailure(); n += stride) {
             SCOPED_TRACE(std::string(once ? "allocation " : "allocations from ") + std::to_string(n) +
                          " of " + std::to_string(total));
+            const long files = OpenFiles();  // first: it may allocate
             const long live = gLive;
             plan.setup();
             tCount = 0;
@@ -218,6 +297,7 @@ long ForEveryAllocation(const Plan& plan, long stride = 1) {
             ++runs;
             EXPECT_FALSE(escaped) << "std::bad_alloc left the library";
             EXPECT_EQ(gLive, live) << "allocations leaked";
+            EXPECT_EQ(OpenFiles(), files) << "files left open";
             plan.verify();
         }
     }

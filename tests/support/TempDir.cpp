@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace qztest {
 
@@ -33,10 +34,30 @@ TempDir::TempDir() {
     throw std::runtime_error("no free temporary folder name");
 }
 
-TempDir::~TempDir() {
+namespace {
+
+// Removes `dir` and what is in it, each entry once: one that will not go (a
+// file some handle still holds open) stays, and so do the folders above it.
+// std::filesystem::remove_all under Wine tries such a file for ever: Wine lets
+// a file marked for deletion be deleted again, and it stays listed until
+// its last handle is closed.
+void RemoveTree(const std::filesystem::path& dir) {
     std::error_code ec;
-    std::filesystem::remove_all(FsPath(path_), ec);
+    std::vector<std::filesystem::path> entries;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(it->path());
+    for (const std::filesystem::path& entry : entries) {
+        if (std::filesystem::is_directory(std::filesystem::symlink_status(entry, ec)))
+            RemoveTree(entry);
+        else
+            std::filesystem::remove(entry, ec);
+    }
+    std::filesystem::remove(dir, ec);
 }
+
+}  // namespace
+
+TempDir::~TempDir() { RemoveTree(FsPath(path_)); }
 
 std::filesystem::path FsPath(const std::string& utf8) {
     return std::filesystem::u8path(utf8);

@@ -174,6 +174,16 @@ TEST(ToolCli, AFullStandardOutputIsAFailure) {
         EXPECT_EQ(1, r.status) << args[0] << ": " << r.err;
         EXPECT_TRUE(Has(r.err, "cannot write the output: No space left on device")) << r.err;
     }
+    // Output larger than the stream's buffer fails while it is written.
+    const std::string many = s.Root() + "many/";
+    ASSERT_EQ(0, RunProgram(QZ_GEN_PATH, {"synthetic", many, "-n", "1", "-m", "8000"}, s.Home()).status);
+    for (const std::string form : {"", "--tsv", "--json"}) {
+        std::vector<std::string> args{many, "songs", "默认列表"};
+        if (!form.empty()) args.push_back(form);
+        RunResult r = s.Tool(args, full);
+        EXPECT_EQ(1, r.status) << form << ": " << r.err;
+        EXPECT_TRUE(Has(r.err, "cannot write the output: No space left on device")) << form << ": " << r.err;
+    }
 }
 
 TEST(ToolSort, AscAndDescFixTheDirectionAndTheBareFormCycles) {

@@ -290,8 +290,8 @@ std::string ManPage() {
     m += ".SH OUTPUT\n" +
          Roff("With --json a command that prints data prints one JSON document (UTF-8); S stands for a string, N "
               "for a number, B for true or false. Fields are never removed or renamed; new ones may be added. "
-              "With --tsv it prints a header line and one tab-separated line per row; a tab, newline or "
-              "backslash in a value is written as \\t, \\n or \\\\.") +
+              "With --tsv it prints a header line and one tab-separated line per row; a tab, newline, "
+              "carriage return, NUL or backslash in a value is written as \\t, \\n, \\r, \\0 or \\\\.") +
          "\n";
     m += ".SH ENVIRONMENT\n.TP\n.B QZDATADEF_LOG\n" +
          Roff("off: the library writes no log files; a number N: only lines of level N and above (2 keeps the "

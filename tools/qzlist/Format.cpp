@@ -37,7 +37,7 @@ const SortName kSortNames[16] = {
     {"default", "SongSortDefault"},
 };
 
-std::string FormatName(uint32_t format) {
+const char* FormatName(uint32_t format) {
     const char* name = GetMusicFormatName(static_cast<enNetSongFormat>(format));
     return name && *name ? name : "?";
 }
@@ -55,31 +55,81 @@ void TreeLines(Folder& folder, CSongListBase* list, const std::string& prefix, b
 
 bool gMessagesToStderr = false;
 
+// `n` in decimal, right-aligned in `width` columns.
+void AppendNumber(std::string& out, size_t n, size_t width) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    const size_t len = static_cast<size_t>(end - p);
+    if (len < width) out.append(width - len, ' ');
+    out.append(p, len);
+}
+
+// Asks for the cache line of `p` ahead of its use.
+inline void Prefetch(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+
+// Listing a long list waits on memory: each song is a few scattered objects
+// (the song, its texts, its local file's record and its path), read
+// once. Asked for songs ahead, in the order one leads to the next, the waits
+// of several songs overlap instead of following one another.
+void FetchAhead(const std::vector<CSongInfoBase*>& songs, size_t i) {
+    constexpr size_t kSong = 16, kTexts = 8, kPath = 4;
+    if (i + kSong < songs.size()) {
+        const char* song = reinterpret_cast<const char*>(songs[i + kSong]);
+        for (size_t at = 0; at < sizeof(CSongInfoBase); at += 64) Prefetch(song + at);
+    }
+    if (i + kTexts < songs.size()) {
+        const CSongInfoBase* s = songs[i + kTexts];
+        Prefetch(s->GetSongNameRef().data());
+        Prefetch(s->GetArtistRef().data());
+        Prefetch(s->GetAlbumRef().data());
+        if (const CLocalResource* local = s->GetLocalRes()) Prefetch(&local->GetPathRef());
+        if (const CCloudResource* cloud = s->GetCloudRes()) Prefetch(cloud);
+    }
+    if (i + kPath < songs.size())
+        if (const CLocalResource* local = songs[i + kPath]->GetLocalRes()) Prefetch(local->GetPathRef().data());
+}
+
+
 void PrintJson(const QzLib::Json::Value& value) {
     QzLib::Json::StreamWriterBuilder builder;
     builder["indentation"] = "  ";
     builder["emitUTF8"] = true;
-    std::printf("%s\n", QzLib::Json::writeString(builder, value).c_str());
+    const std::string text = QzLib::Json::writeString(builder, value) + "\n";
+    WriteOutput(text.data(), text.size());
 }
 
-// A TSV field: tab, newline and backslash escaped, so every row is one line
-// of exactly as many fields as the header.
-std::string Tsv(const std::string& text) {
-    std::string out;
+// A TSV field: tab, newline, NUL and backslash escaped, so every row is one
+// line of exactly as many fields as the header.
+void AppendTsv(std::string& out, const std::string& text) {
     for (char ch : text) {
         if (ch == '\t') out += "\\t";
         else if (ch == '\n') out += "\\n";
         else if (ch == '\r') out += "\\r";
+        else if (ch == '\0') out += "\\0";
         else if (ch == '\\') out += "\\\\";
         else out += ch;
     }
-    return out;
 }
 
 void PrintRow(const std::vector<std::string>& fields) {
     std::string line;
-    for (size_t i = 0; i < fields.size(); ++i) line += (i ? "\t" : "") + Tsv(fields[i]);
-    std::printf("%s\n", line.c_str());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (i) line += '\t';
+        AppendTsv(line, fields[i]);
+    }
+    line += '\n';
+    WriteOutput(line.data(), line.size());
 }
 
 QzLib::Json::Value SortJson(CSongListBase* list) {
@@ -101,14 +151,14 @@ const char* OrderWord(CSongListBase* list) {
 QzLib::Json::Value SongJson(CSongInfoBase* song, size_t pos) {
     QzLib::Json::Value j;
     j["pos"] = static_cast<QzLib::Json::UInt64>(pos);
-    j["name"] = ToUtf8(song->GetSongName());
-    j["artist"] = ToUtf8(song->GetArtist());
-    j["album"] = ToUtf8(song->GetAlbum());
+    j["name"] = ToUtf8(song->GetSongNameRef());
+    j["artist"] = ToUtf8(song->GetArtistRef());
+    j["album"] = ToUtf8(song->GetAlbumRef());
     j["serial"] = song->GetSongDefaultIndex();
     j["added"] = std::max<int32_t>(0, song->GetAddTime());
     j["played"] = song->GetPlayedTimes();
     if (CLocalResource* local = song->GetLocalRes()) {
-        j["local"]["path"] = ToUtf8(local->GetPath());
+        j["local"]["path"] = ToUtf8(local->GetPathRef());
         j["local"]["format"] = FormatName(local->GetFormat());
     } else {
         j["local"] = QzLib::Json::Value();
@@ -121,7 +171,8 @@ QzLib::Json::Value SongJson(CSongInfoBase* song, size_t pos) {
     for (const auto& slot : slots)
         if (slot.second) j["net"].append(slot.first);
     j["media_codes"] = QzLib::Json::Value(QzLib::Json::arrayValue);
-    for (eMediaCode code : song->GetMediaCode()) j["media_codes"].append(MediaCode2String(code));
+    for (size_t i = 0, n = song->GetMediaCodeCount(); i < n; ++i)
+        j["media_codes"].append(MediaCode2String(song->GetMediaCodeAt(i)));
     if (CCloudResource* cloud = song->GetCloudRes()) j["cloud"] = FormatName(cloud->GetFormat());
     else j["cloud"] = QzLib::Json::Value();
     return j;
@@ -262,7 +313,7 @@ void AppendSource(std::string& out, CSongInfoBase* song) {
         out += "local ";
         out += FormatName(local->GetFormat());
         out += ' ';
-        AppendUtf8(out, local->GetPath());
+        AppendUtf8(out, local->GetPathRef());
     }
     const std::pair<const char*, CNetResource*> slots[] = {
         {"wma", song->GetWMA()}, {"mp3", song->GetMP3()},  {"ape", song->GetAPE()},
@@ -276,11 +327,9 @@ void AppendSource(std::string& out, CSongInfoBase* song) {
         net = true;
     }
     if (net) {
-        bool first = true;
-        for (eMediaCode code : song->GetMediaCode()) {
-            out += first ? ' ' : '|';
-            out += MediaCode2String(code);
-            first = false;
+        for (size_t i = 0, n = song->GetMediaCodeCount(); i < n; ++i) {
+            out += i == 0 ? ' ' : '|';
+            out += MediaCode2String(song->GetMediaCodeAt(i));
         }
     }
     if (CCloudResource* cloud = song->GetCloudRes()) {
@@ -407,8 +456,8 @@ void PrintSongs(CSongListBase* list, const std::set<int>& marked, bool onlyMarke
             CSongInfoBase* s = songs[i];
             const bool hit = marked.count(static_cast<int>(i)) != 0;
             if (onlyMarked && !hit) continue;
-            std::vector<std::string> row{std::to_string(i + 1), ToUtf8(s->GetSongName()), ToUtf8(s->GetArtist()),
-                                         ToUtf8(s->GetAlbum()), std::to_string(s->GetSongDefaultIndex()),
+            std::vector<std::string> row{std::to_string(i + 1), ToUtf8(s->GetSongNameRef()), ToUtf8(s->GetArtistRef()),
+                                         ToUtf8(s->GetAlbumRef()), std::to_string(s->GetSongDefaultIndex()),
                                          std::to_string(std::max<int32_t>(0, s->GetAddTime())),
                                          std::to_string(s->GetPlayedTimes()), SourceOf(s)};
             if (search) row.insert(row.begin(), hit ? "1" : "0");
@@ -427,34 +476,39 @@ void PrintSongs(CSongListBase* list, const std::set<int>& marked, bool onlyMarke
                        Fit("album", albumW) + "  ";
     if (longForm) head += "serial  added       played  ";
     std::printf("%ssource\n", head.c_str());
-    // One line and one text buffer, reused: no text is built per song.
-    std::string line, text;
-    auto column = [&](const std::string& gbk, size_t width) {
-        text.clear();
-        AppendUtf8(text, gbk);
-        AppendFit(line, text, width);
-        line += "  ";
-    };
+    // The lines are built in one buffer and written in large pieces; a failed
+    // write ends the listing (the stream keeps the error for the exit code).
+    constexpr size_t kPiece = 1 << 16;
+    std::string out;
+    out.reserve(kPiece + 4096);
     for (size_t i = 0; i < songs.size(); ++i) {
         CSongInfoBase* s = songs[i];
         const bool hit = marked.count(static_cast<int>(i)) != 0;
         if (onlyMarked && !hit) continue;
-        line.assign(hit ? " * " : "   ");
-        line += FitRight(std::to_string(i + 1), 3);
-        line += "  ";
-        column(s->GetSongName(), titleW);
-        column(s->GetArtist(), artistW);
-        column(s->GetAlbum(), albumW);
+        FetchAhead(songs, i);
+        out += hit ? " * " : "   ";
+        AppendNumber(out, i + 1, 3);
+        out += "  ";
+        AppendFitUtf8(out, s->GetSongNameRef(), titleW);
+        out += "  ";
+        AppendFitUtf8(out, s->GetArtistRef(), artistW);
+        out += "  ";
+        AppendFitUtf8(out, s->GetAlbumRef(), albumW);
+        out += "  ";
         if (longForm) {
             char extra[64];
             std::snprintf(extra, sizeof extra, "%6d  %-10s  %6d  ", s->GetSongDefaultIndex(), AddDate(s).c_str(),
                           s->GetPlayedTimes());
-            line += extra;
+            out += extra;
         }
-        AppendSource(line, s);
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        AppendSource(out, s);
+        out += '\n';
+        if (out.size() >= kPiece) {
+            if (!WriteOutput(out.data(), out.size())) return;
+            out.clear();
+        }
     }
+    WriteOutput(out.data(), out.size());
 }
 
 void PrintValidate(const ValidateReport& r, OutputForm form) {

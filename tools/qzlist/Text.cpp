@@ -142,24 +142,48 @@ std::string ConvertWhole(const std::string& gbk) {
 }
 
 // The UTF-8 of every double-byte character (lead 0x81..0xFE, trail
-// 0x40..0xFE) met so far, each converted once by the library's converter. The
-// character sets are stateless, so a text of ASCII and such characters
-// converts to the concatenation of its characters' forms. `songs` converts a
-// few texts for each song of lists of a million.
+// 0x40..0xFE) met so far, each converted once by the library's converter, with
+// the columns it takes. The character sets are stateless, so a text of ASCII
+// and such characters converts to the concatenation of its characters' forms.
+// `songs` converts a few texts for each song of lists of a million.
 class PairForms {
 public:
-    // Appends the UTF-8 of `n` bytes from `s`; false (`out` as it was) when
+    // Appends the UTF-8 of `n` bytes from `s`, fitted to `width` columns as
+    // AppendFit does unless `width` is kNoFit; false (`out` as it was) when
     // the text holds anything else, or a character that does not convert
     // alone: the whole-text conversion then decides.
-    bool Append(std::string& out, const char* s, size_t n) {
+    bool Append(std::string& out, const char* s, size_t n, size_t width) {
         const size_t start = out.size();
+        // At most three bytes of UTF-8 for two of GBK, one for one of ASCII.
+        out.resize(start + n + n / 2 + (width == kNoFit ? 0 : width + 3));
+        char* const base = &out[0];
+        char* p = base + start;
+        size_t used = 0;        // columns so far
+        char* cut = nullptr;    // where a cut text ends: before the first
+        size_t cutUsed = 0;     // character that leaves no room for "…"
         for (size_t i = 0; i < n;) {
+            // Eight printable ASCII characters at once, where no cut can fall.
+            if (i + 8 <= n && (cut != nullptr || used + 9 <= width)) {
+                uint64_t eight;
+                std::memcpy(&eight, s + i, 8);
+                if (Printable(eight)) {
+                    std::memcpy(p, s + i, 8);
+                    p += 8;
+                    used += 8;
+                    i += 8;
+                    continue;
+                }
+            }
             const unsigned char c = static_cast<unsigned char>(s[i]);
             if (c < 0x80) {
-                size_t j = i + 1;
-                while (j < n && static_cast<unsigned char>(s[j]) < 0x80) ++j;
-                out.append(s + i, j - i);
-                i = j;
+                const size_t w = AsciiWidth(c);
+                if (cut == nullptr && used + w + 1 > width) {
+                    cut = p;
+                    cutUsed = used;
+                }
+                used += w;
+                *p++ = static_cast<char>(c);
+                ++i;
                 continue;
             }
             const unsigned char t = i + 1 < n ? static_cast<unsigned char>(s[i + 1]) : 0;
@@ -173,23 +197,65 @@ public:
                 out.resize(start);
                 return false;
             }
-            out.append(f.bytes, f.len);
+            if (cut == nullptr && used + f.width + 1 > width) {
+                cut = p;
+                cutUsed = used;
+            }
+            used += f.width;
+            std::memcpy(p, f.bytes, 3);  // room for three was made
+            p += f.len;
             i += 2;
         }
+        if (width == kNoFit || used <= width) {
+            if (width != kNoFit) {
+                std::memset(p, ' ', width - used);
+                p += width - used;
+            }
+        } else {
+            // Wider than the column: cut where the text and "…" fill it.
+            p = cut;
+            if (width > 0) {
+                std::memcpy(p, "\xE2\x80\xA6", 3);
+                p += 3;
+                ++cutUsed;
+            }
+            std::memset(p, ' ', width - cutUsed);
+            p += width - cutUsed;
+        }
+        out.resize(static_cast<size_t>(p - base));
         return true;
     }
+
+    static constexpr size_t kNoFit = ~static_cast<size_t>(0) / 2;
 
 private:
     static constexpr size_t kLeads = 0xFE - 0x81 + 1, kTrails = 0xFE - 0x40 + 1;
     struct Form {
-        uint8_t len;  // 0 not converted yet; 4: does not convert alone
+        uint8_t len;    // 0 not converted yet; 4: does not convert alone
+        uint8_t width;  // columns
         char bytes[3];
     };
+    // CharWidth of an ASCII character: none for the control characters.
+    static size_t AsciiWidth(unsigned char c) { return c >= 0x20 && c != 0x7F ? 1 : 0; }
+    // Whether eight bytes are all printable ASCII (0x20..0x7E), one column
+    // each. A byte below 0x20 or equal to 0x7F turns on the top bit of the
+    // lowest such byte (the usual has-less and has-zero tests per byte).
+    static bool Printable(uint64_t x) {
+        constexpr uint64_t kOnes = 0x0101010101010101u, kTops = 0x8080808080808080u;
+        const uint64_t below = (x - 0x20 * kOnes) & ~x & kTops;
+        const uint64_t del = x ^ (0x7F * kOnes);
+        const uint64_t isDel = (del - kOnes) & ~del & kTops;
+        return ((x & kTops) | below | isDel) == 0;
+    }
     static void Fill(Form& f, const char* pair) {
         std::string utf8;
-        if (QzPlatform::GbkToUtf8(std::string(pair, 2), utf8) && !utf8.empty() && utf8.size() <= 3) {
+        uint32_t cp = 0;
+        // One character of at most three bytes, as DisplayWidth reads it.
+        if (QzPlatform::GbkToUtf8(std::string(pair, 2), utf8) && !utf8.empty() && utf8.size() <= 3 &&
+            DecodeUtf8(utf8, 0, cp) == utf8.size()) {
             std::memcpy(f.bytes, utf8.data(), utf8.size());
             f.len = static_cast<uint8_t>(utf8.size());
+            f.width = static_cast<uint8_t>(CharWidth(cp));
         } else {
             f.len = 4;
         }
@@ -197,11 +263,20 @@ private:
     Form forms_[kLeads * kTrails] = {};
 };
 
+PairForms& Forms() {
+    static PairForms forms;
+    return forms;
+}
+
 }  // namespace
 
 void AppendUtf8(std::string& out, const std::string& gbk) {
-    static PairForms forms;
-    if (!forms.Append(out, gbk.data(), gbk.size())) out += ConvertWhole(gbk);
+    if (!Forms().Append(out, gbk.data(), gbk.size(), PairForms::kNoFit)) out += ConvertWhole(gbk);
+}
+
+void AppendFitUtf8(std::string& out, const std::string& gbk, size_t width) {
+    if (width >= PairForms::kNoFit || !Forms().Append(out, gbk.data(), gbk.size(), width))
+        AppendFit(out, ConvertWhole(gbk), width);
 }
 
 std::string ToUtf8(const std::string& gbk) {
@@ -283,6 +358,13 @@ int gOutputErrno = 0;
 void FlushOutput() {
     errno = 0;
     if (std::fflush(stdout) != 0 && gOutputErrno == 0) gOutputErrno = errno;
+}
+
+bool WriteOutput(const char* data, size_t size) {
+    errno = 0;
+    if (std::fwrite(data, 1, size, stdout) == size) return true;
+    if (gOutputErrno == 0) gOutputErrno = errno;
+    return false;
 }
 
 int OutputError() { return gOutputErrno; }

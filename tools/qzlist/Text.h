@@ -44,6 +44,9 @@ bool IsValidUtf8(const std::string& text);
 // Flushes standard output, remembering the system's reason for the first
 // failed write; a failed write also sets the stream's error flag.
 void FlushOutput();
+// Writes `size` bytes to standard output, remembering the system's reason
+// when they do not all arrive; false then.
+bool WriteOutput(const char* data, size_t size);
 // That reason (an errno value), or 0.
 int OutputError();
 
@@ -55,6 +58,9 @@ size_t DisplayWidth(const std::string& utf8);
 std::string Fit(const std::string& utf8, size_t width);
 // The same, appended to `out`.
 void AppendFit(std::string& out, const std::string& utf8, size_t width);
+// Library text to UTF-8 fitted to `width` columns, appended to `out`: the
+// same as AppendFit(out, ToUtf8(gbk), width), in one pass over the text.
+void AppendFitUtf8(std::string& out, const std::string& gbk, size_t width);
 
 // Right-aligned in `width` columns.
 std::string FitRight(const std::string& utf8, size_t width);

@@ -1,6 +1,7 @@
 #include "datadef/host/platform/Platform.h"
 
 #include "datadef/host/platform/PlatformImpl.h"
+#include "datadef/host/platform/ScopedFileImpl.h"
 
 #include <algorithm>
 #include <atomic>
@@ -115,10 +116,18 @@ bool WriteThroughTemp(const std::string& target, FileMode mode, bool noReplace, 
                       bool sync = true) {
     Env* env = CurrentEnv();
     std::string temp;
-    int fd = CreateTemp(env, target, mode, temp);
-    if (fd < 0) return false;
-    bool ok = fill(env, fd) && (!sync || FsyncRetry(env, fd) == 0);
-    if (env->Close(fd) != 0) ok = false;
+    ScopedFile file(env, CreateTemp(env, target, mode, temp));
+    if (file.get() < 0) return false;
+    bool ok;
+    try {
+        ok = fill(env, file.get()) && (!sync || FsyncRetry(env, file.get()) == 0);
+    } catch (...) {
+        // Out of memory while filling it: the half-written file goes too.
+        file.Close();
+        env->Unlink(temp.c_str());
+        throw;
+    }
+    if (file.Close() != 0) ok = false;
     if (ok) {
         ok = (noReplace ? env->RenameNoReplace(temp.c_str(), target.c_str())
                         : env->Rename(temp.c_str(), target.c_str())) == 0;
@@ -158,13 +167,13 @@ bool GetFileSize(const std::string& path, uint64_t& size) {
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
     bytes.clear();
     Env* env = CurrentEnv();
-    int fd = env->Open(NativePath(path).c_str(), kOpenRead, 0);
+    ScopedFile file(env, env->Open(NativePath(path).c_str(), kOpenRead, 0));
+    const int fd = file.get();
     if (fd < 0) return false;
     std::string data;
     FileInfo info;
     if (env->Fstat(fd, &info) == 0 && info.isRegular && info.size > 0) {
         if (info.size > data.max_size()) {
-            env->Close(fd);
             errno = EFBIG;
             return false;
         }
@@ -181,10 +190,6 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
         }
         if (r == 0) break;
         data.append(buf, static_cast<size_t>(r));
-    }
-    {
-        ErrnoKeeper keep;
-        env->Close(fd);
     }
     if (!ok) return false;
     bytes = std::move(data);
@@ -253,7 +258,8 @@ bool MoveFile(const std::string& from, const std::string& to) {
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists) {
     Env* env = CurrentEnv();
     std::string nativeTo = NativePath(to);
-    int in = env->Open(NativePath(from).c_str(), kOpenRead, 0);
+    ScopedFile source(env, env->Open(NativePath(from).c_str(), kOpenRead, 0));
+    const int in = source.get();
     if (in < 0) return false;
     FileInfo info;
     bool ok = env->Fstat(in, &info) == 0;
@@ -290,8 +296,6 @@ bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
             env->Chmod(nativeTo.c_str(), mode);
         }
     }
-    ErrnoKeeper keep;
-    env->Close(in);
     return ok;
 }
 

@@ -2,11 +2,13 @@
 
 #include "datadef/host/platform/Platform.h"
 #include "datadef/host/platform/PlatformImpl.h"
+#include "datadef/host/platform/ScopedFileImpl.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <thread>
 
 namespace QzPlatform {
@@ -56,7 +58,10 @@ FolderLockResult FolderLock::Lock(const std::string& folder, uint32_t timeoutMs)
     const std::string path = LockPath(folder);
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        const int fd = env->Open(path.c_str(), kOpenReadWrite | kOpenCreate, 0644);
+        // Closed on every way out but a taken lock (out of memory included,
+        // which would otherwise keep the lock until the process ends).
+        ScopedFile file(env, env->Open(path.c_str(), kOpenReadWrite | kOpenCreate, 0644));
+        const int fd = file.get();
         // EBUSY: the file is on its way out (a holder that lets go deleted it
         // and has not yet closed it; only Windows says so): try again.
         if (fd < 0 && errno != EBUSY) return FolderLockResult::Failed;
@@ -68,15 +73,14 @@ FolderLockResult FolderLock::Lock(const std::string& folder, uint32_t timeoutMs)
                 const int n = std::snprintf(text, sizeof text, "%-20lu\n",
                                             static_cast<unsigned long>(CurrentProcessId()));
                 env->PWrite(fd, text, static_cast<size_t>(n), 0);
-                fd_ = fd;
                 path_ = path;
+                fd_ = file.release();
                 return FolderLockResult::Locked;
             }
-            env->Close(fd);
             continue;
         }
         const int err = errno;
-        if (fd >= 0) env->Close(fd);
+        file.Close();
         if (err != EWOULDBLOCK && err != EAGAIN && err != EBUSY) {
             errno = err;
             return FolderLockResult::Failed;
@@ -95,8 +99,12 @@ void FolderLock::Unlock() {
     if (fd_ < 0) return;
     Env* env = CurrentEnv();
     // Deleted while still held: a writer waiting on this file then finds it
-    // gone from the folder and makes a new one.
-    if (StillAtPath(env, fd_, path_)) env->Unlink(path_.c_str());
+    // gone from the folder and makes a new one. Out of memory for the check
+    // (a path made wide on Windows), the file stays; the lock goes all the same.
+    try {
+        if (StillAtPath(env, fd_, path_)) env->Unlink(path_.c_str());
+    } catch (const std::bad_alloc&) {
+    }
     env->Lock(fd_, LockOp::Unlock);
     env->Close(fd_);
     fd_ = -1;

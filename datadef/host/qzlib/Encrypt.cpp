@@ -1,6 +1,7 @@
 #include "datadef/host/qzlib/Encrypt.h"
 
 #include "datadef/host/platform/Platform.h"
+#include "datadef/host/platform/ScopedFileImpl.h"
 
 #include <errno.h>
 
@@ -23,7 +24,8 @@ bool Music_CheckIsEncryptedA(const char* path, CheckEncryptAct act) {
     if (!path || !*path) return false;
     QzPlatform::Env* env = QzPlatform::CurrentEnv();
     const std::string native = QzPlatform::NativePath(path);
-    int fd = env->Open(native.c_str(), QzPlatform::kOpenRead, 0);
+    QzPlatform::ScopedFile file(env, env->Open(native.c_str(), QzPlatform::kOpenRead, 0));
+    const int fd = file.get();
     if (fd < 0) return false;
     unsigned char header[kHeaderSize];
     size_t got = 0;
@@ -35,7 +37,7 @@ bool Music_CheckIsEncryptedA(const char* path, CheckEncryptAct act) {
     }
     QzPlatform::FileInfo info;
     bool haveSize = env->Stat(native.c_str(), &info) == 0;
-    env->Close(fd);
+    file.Close();
 
     if (got < sizeof kMagic || std::memcmp(header, kMagic, sizeof kMagic) != 0) return false;
     if (act == CheckEncrypt_Quick) return true;
