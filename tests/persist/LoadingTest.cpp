@@ -7,6 +7,7 @@
 
 #include "datadef/host/queue/WorkQueue.h"
 #include "support/Process.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
@@ -696,7 +697,7 @@ TEST_F(LoadingCancelThreaded, OverlappedWaitGivesUpWithReadsOutstanding) {
     TraceRecorder trace;
     RecordingListener listener;
     GatedEnv gate;
-    QzPlatform::SetEnv(&gate);
+    qztest::ScopedEnv scope(&gate);
     {
         CWorkQueue queue(2);
         ASSERT_TRUE(mgr->SetLoadingMethod(LoadMethodOverlapped));
@@ -716,7 +717,6 @@ TEST_F(LoadingCancelThreaded, OverlappedWaitGivesUpWithReadsOutstanding) {
     }
     EXPECT_TRUE(trace.Has("*** AsyncLoadingOverlappedWorkFunc: canceled.\n"));
     EXPECT_TRUE(WaitLoaderIdle());  // the copy went once the last read had
-    QzPlatform::SetEnv(nullptr);
     EXPECT_TRUE(listener.heard.empty());
     EXPECT_FALSE(mgr->IsLoadingComplete());
 }
@@ -831,15 +831,14 @@ TEST_F(LoadingDescriptorsThreaded, ReadsInFlightAreBoundedAndEmfileIsNoDamage) {
         TraceRecorder trace;
         RecordingListener listener;
         ScarceDescriptorsEnv env(c.cap, c.lists);
-        QzPlatform::SetEnv(&env);
         {
+            qztest::ScopedEnv scope(&env);
             CWorkQueue queue(2);
             ASSERT_TRUE(mgr->SetLoadingMethod(LoadMethodOverlapped));
             ASSERT_TRUE(mgr->StartLoading(&queue, &listener));
             EXPECT_TRUE(queue.RunUntil([&] { return listener.Count("tree") == 1; }, 60000));
             queue.Stop();
         }
-        QzPlatform::SetEnv(nullptr);
         EXPECT_TRUE(WaitLoaderIdle());
         EXPECT_EQ(0u, trace.CountPrefix("AsyncLoadingOverlappedWorkFunc: fileDamaged"));
         EXPECT_LE(env.Peak(), std::min<size_t>(c.cap, 64));

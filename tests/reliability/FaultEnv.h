@@ -7,6 +7,7 @@
 // close(2) does on Linux.
 
 #include "datadef/host/platform/Platform.h"
+#include "support/ScopedEnv.h"
 
 #include <cerrno>
 #include <string>
@@ -107,15 +108,6 @@ private:
     long calls_ = 0;
     long failed_ = 0;
     std::vector<std::string> trace_;
-};
-
-// Puts an environment in place for a scope.
-class ScopedEnv {
-public:
-    explicit ScopedEnv(QzPlatform::Env* env) { QzPlatform::SetEnv(env); }
-    ~ScopedEnv() { QzPlatform::SetEnv(nullptr); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
 };
 
 }  // namespace qztest

@@ -14,6 +14,12 @@ set(QZ_WINDOWS_EXCLUDED_manager
 set(QZ_WINDOWS_EXCLUDED_tool
   ToolCli.AFullStandardOutputIsAFailure  # /dev/full
 )
+# They hold the loader's reads in the environment's PRead; on Windows those
+# reads are overlapped ReadFile calls done by the system for the work queue's
+# completion port, which no environment sees.
+set(QZ_WINDOWS_EXCLUDED_persist
+  LoadingCancelThreaded.*
+)
 set(QZ_WINDOWS_EXCLUDED_reliability
   PowerCut.*  # models POSIX durability: names last only once their folder is fsynced
 )

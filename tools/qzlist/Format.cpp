@@ -78,6 +78,13 @@ inline void Prefetch(const void* p) {
 #endif
 }
 
+// Every cache line of an object of `size` bytes at `p`.
+void PrefetchObject(const void* p, size_t size) {
+    const char* bytes = static_cast<const char*>(p);
+    for (size_t at = 0; at < size; at += 64) Prefetch(bytes + at);
+    Prefetch(bytes + size - 1);
+}
+
 // Listing a long list waits on memory: each song is a few scattered objects
 // (the song, its texts, its local file's record and its path), read
 // once. Asked for songs ahead, in the order one leads to the next, the waits
@@ -85,15 +92,14 @@ inline void Prefetch(const void* p) {
 void FetchAhead(const std::vector<CSongInfoBase*>& songs, size_t i) {
     constexpr size_t kSong = 16, kTexts = 8, kPath = 4;
     if (i + kSong < songs.size()) {
-        const char* song = reinterpret_cast<const char*>(songs[i + kSong]);
-        for (size_t at = 0; at < sizeof(CSongInfoBase); at += 64) Prefetch(song + at);
+        PrefetchObject(songs[i + kSong], sizeof(CSongInfoBase));
     }
     if (i + kTexts < songs.size()) {
         const CSongInfoBase* s = songs[i + kTexts];
         Prefetch(s->GetSongNameRef().data());
         Prefetch(s->GetArtistRef().data());
         Prefetch(s->GetAlbumRef().data());
-        if (const CLocalResource* local = s->GetLocalRes()) Prefetch(&local->GetPathRef());
+        if (const CLocalResource* local = s->GetLocalRes()) PrefetchObject(local, sizeof(CLocalResource));
         if (const CCloudResource* cloud = s->GetCloudRes()) Prefetch(cloud);
     }
     if (i + kPath < songs.size())
