@@ -72,19 +72,65 @@ eMediaCode String2MediaCode(const std::string& text) {
     return String2MediaCode(text.data(), text.size());
 }
 
+namespace {
+
+// The codes 1..29 by a hash of their name's length and last two bytes: every
+// song of a list file names a few, so a name is looked up among one or two
+// candidates instead of all.
+class CodeNames {
+public:
+    CodeNames() {
+        for (int c = 1; c < kMediaCodeCount; ++c) {
+            const size_t n = std::strlen(kMediaCodes[c].text);
+            length_[c] = n;
+            Bucket& b = buckets_[Hash(kMediaCodes[c].text, n)];
+            if (b.count == kPerBucket)
+                overflow_ = true;
+            else
+                b.code[b.count++] = static_cast<uint8_t>(c);
+        }
+    }
+    eMediaCode Find(const char* text, size_t size) const {
+        if (size < 2 || overflow_) return Scan(text, size);
+        const Bucket& b = buckets_[Hash(text, size)];
+        // Codes in ascending order: the lowest code of a text wins.
+        for (unsigned i = 0; i < b.count; ++i) {
+            const int c = b.code[i];
+            if (length_[c] == size && QzLib::SameBytes(kMediaCodes[c].text, text, size))
+                return eMediaCode(c);
+        }
+        return MC_NONE;
+    }
+
+private:
+    static constexpr unsigned kPerBucket = 4;
+    struct Bucket {
+        uint8_t count = 0;
+        uint8_t code[kPerBucket] = {};
+    };
+    static size_t Hash(const char* text, size_t size) {
+        return (size + static_cast<unsigned char>(text[size - 1]) +
+                5u * static_cast<unsigned char>(text[size - 2])) & 63u;
+    }
+    // Every name, for what the buckets do not serve.
+    eMediaCode Scan(const char* text, size_t size) const {
+        for (int c = 1; c < kMediaCodeCount; ++c)
+            if (length_[c] == size && size && kMediaCodes[c].text[0] == text[0] &&
+                QzLib::SameBytes(kMediaCodes[c].text, text, size))
+                return eMediaCode(c);
+        return MC_NONE;
+    }
+    size_t length_[kMediaCodeCount] = {};
+    Bucket buckets_[64];
+    bool overflow_ = false;
+};
+
+}  // namespace
+
 eMediaCode String2MediaCode(const char* text, size_t size) {
-    // Only codes 1..29: the empty text is no code's name, it is "no code". The
-    // lowest code of a text wins.
-    static const auto lengths = [] {
-        std::array<size_t, kMediaCodeCount> n{};
-        for (int c = 0; c < kMediaCodeCount; ++c) n[c] = std::strlen(kMediaCodes[c].text);
-        return n;
-    }();
-    for (int c = 1; c < kMediaCodeCount; ++c)
-        if (lengths[c] == size && kMediaCodes[c].text[0] == text[0] &&
-            QzLib::SameBytes(kMediaCodes[c].text, text, size))
-            return eMediaCode(c);
-    return MC_NONE;
+    // Only codes 1..29: the empty text is no code's name, it is "no code".
+    static const CodeNames names;
+    return names.Find(text, size);
 }
 
 enNetSongFormat MediaCode2Format(eMediaCode code) {

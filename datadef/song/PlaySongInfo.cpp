@@ -48,13 +48,25 @@ FlatOwnAttrs OwnAttrsOf(const QzLib::Xml::FlatElement& element, uint64_t unread)
 
 }  // namespace
 
+struct CPlaySongInfo::Texts {
+    std::string errorString;
+    std::vector<std::string> songExplains;
+};
+
+CPlaySongInfo::Texts& CPlaySongInfo::TextsToSet()
+{
+    if (!texts)
+        texts = new Texts();
+    return *texts;
+}
+
 CPlaySongInfo::CPlaySongInfo()
-    : uploading(0), failed(0), favorite(0)
+    : uploading(0), failed(0), favorite(0), texts(nullptr)
 {
 }
 
 CPlaySongInfo::CPlaySongInfo(const CPlaySongInfo& other)
-    : CSongInfoBase(other), uploading(0), failed(0), favorite(0)
+    : CSongInfoBase(other), uploading(0), failed(0), favorite(0), texts(nullptr)
 {
     CopyOwn(other);
 }
@@ -74,6 +86,7 @@ CPlaySongInfo::~CPlaySongInfo()
     // among them; the owning-list pointer itself is never followed, since a
     // song taken out of a list keeps it after the list may be gone.
     CPlayList::ForgetPlayingSong(this);
+    delete texts;
 }
 
 // The upload state and the failure text belong to the song object, not to
@@ -85,7 +98,10 @@ void CPlaySongInfo::CopyOwn(const CPlaySongInfo& other)
     SetPlaySource(other.GetPlaySource());
     lastPlaySongSign = other.lastPlaySongSign;
     lastPlayMVSign = other.lastPlayMVSign;
-    songExplains = other.songExplains;
+    if (other.texts && !other.texts->songExplains.empty())
+        TextsToSet().songExplains = other.texts->songExplains;
+    else if (texts)
+        texts->songExplains.clear();
 }
 
 CSongInfoBase* CPlaySongInfo::Clone() const
@@ -96,19 +112,33 @@ CSongInfoBase* CPlaySongInfo::Clone() const
 void CPlaySongInfo::SetFailed(int f)
 {
     failed = f;
-    if (f == 0)
-        errorString.clear();
+    if (f == 0 && texts)
+        texts->errorString.clear();
+}
+
+std::string CPlaySongInfo::GetErrorString() const
+{
+    return texts ? texts->errorString : std::string();
+}
+
+void CPlaySongInfo::SetErrorString(std::string& s)
+{
+    if (!s.empty() || texts)
+        TextsToSet().errorString = s;
 }
 
 void CPlaySongInfo::GetSongExplains(std::vector<std::string>& out) const
 {
-    out = songExplains;
+    if (texts)
+        out = texts->songExplains;
+    else
+        out.clear();
 }
 
 void CPlaySongInfo::InsertSongExplain(std::string& text)
 {
     if (!text.empty())
-        songExplains.push_back(text);
+        TextsToSet().songExplains.push_back(text);
 }
 
 int CPlaySongInfo::IsPlaying()
@@ -135,8 +165,9 @@ void CPlaySongInfo::WriteOwnAttributes(Out& out) const
         out.Put("isfavorite", favorite);
     if (uploading != 0)
         out.Put("up", uploading);
-    for (size_t i = 0; i < songExplains.size() && i < kExplainCount; ++i)
-        out.Put(kExplainAttrs[i], songExplains[i]);
+    const size_t explains = texts ? texts->songExplains.size() : 0;
+    for (size_t i = 0; i < explains && i < kExplainCount; ++i)
+        out.Put(kExplainAttrs[i], texts->songExplains[i]);
     if (lastPlaySongSign.sign1 != 0 || lastPlaySongSign.sign2 != 0) {
         out.Put("lpss1", lastPlaySongSign.sign1);
         out.Put("lpss2", lastPlaySongSign.sign2);
@@ -166,7 +197,7 @@ void CPlaySongInfo::ReadOwnAttributes(const Element& node, uint64_t unread)
     for (int i = 0; i < kExplainCount; ++i) {
         std::string text;
         if (own.GetAttr(static_cast<OwnAttr>(OA_EXPLAIN1 + i), text) && !text.empty())
-            songExplains.push_back(std::move(text));
+            TextsToSet().songExplains.push_back(std::move(text));
     }
     uint32_t a = 0, b = 0;
     own.GetAttr(OA_LPSS1, a);

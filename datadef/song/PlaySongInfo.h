@@ -49,8 +49,8 @@ public:
     void SetFailed(int f);
     ///@{
     // The failure's text (GBK); the setter copies `s`.
-    std::string GetErrorString() const { return errorString; }
-    void SetErrorString(std::string& s) { errorString = s; }
+    std::string GetErrorString() const;
+    void SetErrorString(std::string& s);
     ///@}
     ///@{
     // The song is a favourite (flag).
@@ -91,11 +91,15 @@ private:
     void WriteOwnAttributes(Out& out) const;
     void CopyOwn(const CPlaySongInfo& other);
 
+    // The failure text and the explanations, which most songs lack, in a
+    // record of their own made when the first is set.
+    struct Texts;
+    Texts& TextsToSet();
+
     int uploading;
     int failed;
-    std::string errorString;
     int favorite;
-    std::vector<std::string> songExplains;
     Sign lastPlaySongSign;
     Sign lastPlayMVSign;
+    Texts* texts;  // owned; null until a text is set
 };

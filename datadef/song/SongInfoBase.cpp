@@ -489,11 +489,11 @@ void CSongInfoBase::SetTokenTime(int32_t t) {
 
 // ---- media codes -----------------------------------------------------------
 
-size_t CSongInfoBase::MediaCodeCount() const {
+size_t CSongInfoBase::GetMediaCodeCount() const {
     return mediaCodeCount == kCodesInExtra ? extra->mediaCodes.size() : mediaCodeCount;
 }
 
-eMediaCode CSongInfoBase::MediaCodeAt(size_t i) const {
+eMediaCode CSongInfoBase::GetMediaCodeAt(size_t i) const {
     return mediaCodeCount == kCodesInExtra ? extra->mediaCodes[i]
                                            : static_cast<eMediaCode>(mediaCodesInline[i]);
 }
@@ -520,22 +520,22 @@ void CSongInfoBase::MediaCodesText(std::string& out) const {
         return;
     }
     out.clear();
-    for (size_t i = 0, n = MediaCodeCount(); i < n; ++i) {
+    for (size_t i = 0, n = GetMediaCodeCount(); i < n; ++i) {
         if (i)
             out += '|';
-        out += MediaCode2String(MediaCodeAt(i));
+        out += MediaCode2String(GetMediaCodeAt(i));
     }
 }
 
 bool CSongInfoBase::IsCodesText(const char* text, size_t size) const {
     size_t at = 0;
-    for (size_t i = 0, n = MediaCodeCount(); i < n; ++i) {
+    for (size_t i = 0, n = GetMediaCodeCount(); i < n; ++i) {
         if (i) {
             if (at == size || text[at] != '|')
                 return false;
             ++at;
         }
-        const std::string& name = MediaCode2String(MediaCodeAt(i));
+        const std::string& name = MediaCode2String(GetMediaCodeAt(i));
         if (size - at < name.size() || name.compare(0, name.size(), text + at, name.size()) != 0)
             return false;
         at += name.size();
@@ -561,7 +561,11 @@ void CSongInfoBase::ParseMediaCodes(const char* text, size_t n) {
     eMediaCode inPlace[kInlineCodes + 1];
     std::vector<eMediaCode> more;
     size_t count = 0;
+    // The codes' names joined give the text back when every piece names a
+    // code and no piece is empty (String2MediaCode matches a name exactly).
+    bool joined = n > 0 && text[0] != '|' && text[n - 1] != '|';
     auto add = [&](eMediaCode c) {
+        joined = joined && c != MC_NONE;
         if (count < kInlineCodes + 1) {
             inPlace[count++] = c;
             return;
@@ -581,6 +585,8 @@ void CSongInfoBase::ParseMediaCodes(const char* text, size_t n) {
         if (c == '|') {
             if (i > start)
                 add(String2MediaCode(text + start, i - start));
+            else
+                joined = false;
             start = i + 1;
         }
         ++i;
@@ -592,7 +598,7 @@ void CSongInfoBase::ParseMediaCodes(const char* text, size_t n) {
     else
         StoreMediaCodes(more.data(), more.size());
     // The text is kept apart only when the codes' names do not give it back.
-    ownCodesText = !IsCodesText(text, n);
+    ownCodesText = !joined;
     if (ownCodesText)
         RareToSet().mediaCodesText.assign(text, n);
     else if (extra)
@@ -600,25 +606,22 @@ void CSongInfoBase::ParseMediaCodes(const char* text, size_t n) {
 }
 
 std::vector<eMediaCode> CSongInfoBase::GetMediaCode() const {
-    std::vector<eMediaCode> codes(MediaCodeCount());
+    std::vector<eMediaCode> codes(GetMediaCodeCount());
     for (size_t i = 0; i < codes.size(); ++i)
-        codes[i] = MediaCodeAt(i);
+        codes[i] = GetMediaCodeAt(i);
     return codes;
 }
 
-size_t CSongInfoBase::GetMediaCodeCount() const { return MediaCodeCount(); }
-eMediaCode CSongInfoBase::GetMediaCodeAt(size_t i) const { return MediaCodeAt(i); }
-
 int CSongInfoBase::IsExistMediaCode(eMediaCode code) const {
-    for (size_t i = 0, n = MediaCodeCount(); i < n; ++i)
-        if (MediaCodeAt(i) == code)
+    for (size_t i = 0, n = GetMediaCodeCount(); i < n; ++i)
+        if (GetMediaCodeAt(i) == code)
             return 1;
     return 0;
 }
 
 int CSongInfoBase::HasExMV() const {
-    for (size_t i = 0, n = MediaCodeCount(); i < n; ++i) {
-        const eMediaCode c = MediaCodeAt(i);
+    for (size_t i = 0, n = GetMediaCodeCount(); i < n; ++i) {
+        const eMediaCode c = GetMediaCodeAt(i);
         if (c >= MC_EXMP4L && c <= MC_EXMP4BD)
             return 1;
     }

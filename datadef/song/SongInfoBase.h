@@ -468,8 +468,6 @@ private:
     // `ownCodesText` says the record holds a text of its own.
     static constexpr size_t kInlineCodes = 9;
     static constexpr uint8_t kCodesInExtra = 0xFF;
-    size_t MediaCodeCount() const;
-    eMediaCode MediaCodeAt(size_t i) const;
     void StoreMediaCodes(const eMediaCode* codes, size_t count);
     void ParseMediaCodes(const char* text, size_t size);
     // The text written as "mediacodes", in `out`.

@@ -51,8 +51,8 @@ void CSongInfoBase::setQulityToken(std::vector<TokenResInfo>& tokens, int clear)
     }
     // A song that knows no media codes (or only "none") learns them from the
     // tokens; the text form is left as it is.
-    const size_t held = MediaCodeCount();
-    if (!tokens.empty() && (held == 0 || (held == 1 && MediaCodeAt(0) == MC_NONE))) {
+    const size_t held = GetMediaCodeCount();
+    if (!tokens.empty() && (held == 0 || (held == 1 && GetMediaCodeAt(0) == MC_NONE))) {
         std::string text;
         MediaCodesText(text);
         std::vector<eMediaCode> codes = GetMediaCode();

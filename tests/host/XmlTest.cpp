@@ -201,6 +201,23 @@ TEST(XmlNode, GetFormsParseDecimalText) {
     uint64_t u64 = 0;
     EXPECT_EQ(node.GetAttr("u64", u64), 1);
     EXPECT_EQ(u64, UINT64_MAX);
+    // Around the 64-bit limit: exact below it, saturated past it.
+    const struct {
+        const char* text;
+        uint64_t value;
+    } limits[] = {
+        {"9999999999999999999", 9999999999999999999ull},
+        {"18446744073709551614", UINT64_MAX - 1},
+        {"18446744073709551616", UINT64_MAX},
+        {"99999999999999999999999", UINT64_MAX},
+        {"000000000000000000000000042", 42},
+        {"-18446744073709551616", 1},
+    };
+    for (const auto& c : limits) {
+        node._SetAttr("limit", c.text);
+        EXPECT_EQ(node.GetAttr("limit", u64), 1);
+        EXPECT_EQ(u64, c.value) << c.text;
+    }
     long l = 0;
     EXPECT_EQ(node.GetAttr("big", l), 1);
     if (sizeof(long) == 8) {

@@ -235,6 +235,9 @@ TEST(SongInfoBase, ManyOrUnusualCodesKeepTheirValuesAndOrder) {
         CSongInfoBase s;
         s.SetMediaCode(codes);
         EXPECT_EQ(s.GetMediaCode(), codes);
+        ASSERT_EQ(s.GetMediaCodeCount(), codes.size());
+        for (size_t i = 0; i < codes.size(); ++i)
+            EXPECT_EQ(s.GetMediaCodeAt(i), codes[i]);
         EXPECT_EQ(s.IsExistMediaCode(codes.back()), 1);
         CSongInfoBase copy(s);
         EXPECT_EQ(copy.GetMediaCode(), codes);

@@ -169,6 +169,10 @@ TEST(PlaySong, CopyTakesWhatIsPlayedNotTheUploadState)
     EXPECT_EQ(std::vector<std::string>{"ex"}, Explains(target));
     target = target;  // self-assignment changes nothing
     EXPECT_EQ(std::vector<std::string>{"ex"}, Explains(target));
+    // A song without explanations leaves none, and still not the failure text.
+    target = CPlaySongInfo();
+    EXPECT_TRUE(Explains(target).empty());
+    EXPECT_EQ("mine", target.GetErrorString());
 
     // Through the base, only the base part is copied.
     CPlaySongInfo viaBase;

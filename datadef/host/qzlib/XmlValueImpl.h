@@ -18,6 +18,10 @@ inline uint64_t ParseDecimal(const char* s) {
     bool negative = false;
     if (*s == '-' || *s == '+') negative = (*s++ == '-');
     uint64_t value = 0;
+    // Nineteen digits always fit: the check below is needed from the
+    // twentieth on. Every number of a song file is read here.
+    for (int n = 0; n < 19 && static_cast<unsigned>(*s - '0') < 10u; ++n, ++s)
+        value = value * 10 + static_cast<unsigned>(*s - '0');
     for (; *s >= '0' && *s <= '9'; ++s) {
         unsigned digit = static_cast<unsigned>(*s - '0');
         if (value > (UINT64_MAX - digit) / 10) {
