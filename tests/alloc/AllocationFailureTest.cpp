@@ -182,7 +182,9 @@ long CountAllocations(const std::function<void()>& fn) {
 
 #ifdef _WIN32
 // The system's handle table (Wine's GetProcessHandleCount always says 0, and
-// it would count a worker thread the library starts on first use).
+// it would count a worker thread the library starts on first use). Wine 8's
+// server crashes when this read meets a process that is starting, so the
+// Windows suite runs this test alone.
 struct HandleEntry {
     USHORT process, creator;
     UCHAR type, flags;

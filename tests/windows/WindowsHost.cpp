@@ -163,9 +163,15 @@ int main() {
     std::string tempGbk;
     if (!QzPlatform::Utf16ToGbk(std::u16string(temp, temp + n), tempGbk)) Fail("temp folder to GBK");
     if (tempGbk.back() != '\\') tempGbk += '\\';
-    const std::string folder =
-        tempGbk + kFolder + "." + std::to_string(GetCurrentProcessId()) + "\\";
-    if (!CreateDirectoryW(Wide(folder).c_str(), nullptr)) Fail("CreateDirectoryW");
+    // Process ids come round again (under Wine with each new server), and a
+    // run that was cut off leaves its folder: the next free name is taken.
+    std::string folder;
+    for (int attempt = 0;; ++attempt) {
+        folder = tempGbk + kFolder + "." + std::to_string(GetCurrentProcessId()) + "." +
+                 std::to_string(attempt) + "\\";
+        if (CreateDirectoryW(Wide(folder).c_str(), nullptr)) break;
+        if (GetLastError() != ERROR_ALREADY_EXISTS || attempt == 99) Fail("CreateDirectoryW");
+    }
     QzLib::Dir::SetQzPath(QzLib::Dir::Path_PlayList, folder);
     const std::string mainFile = folder + kTop + ".pl";
 
